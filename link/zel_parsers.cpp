@@ -1,0 +1,85 @@
+#include "link/zel_protocol.h"
+
+#include "link/controller_records.h"
+#include "link/node.h"
+#include "link/shell_services.h"
+
+namespace {
+
+bool IsTriggerNumber(u8 trigger) {
+    return trigger >= 1 && trigger <= kTriggerSlots;
+}
+
+// Controller types whose info reply also names a software loader version.
+bool ShowsLoaderVersion(u8 controllerType) {
+    return controllerType == 0 || controllerType == 1 || controllerType == 3 || controllerType == 9;
+}
+
+} // namespace
+
+void CZelProtocol::ParseControllerConfiguration(const CProtocolPacket& packet) {
+    const PacketData data(packet);
+    if (!data.Has(kControllerConfigWireSize)) {
+        LogDetail("Invalid node configuration received");
+        return;
+    }
+    CNode& node = Record();
+    DecodeControllerConfig(data, 0, node.m_config, node.m_nSpecialSw);
+    node.m_strSoftwareVersion = FormatSoftwareVersion(node.m_config);
+    node.m_strInterfaceName = GetHostInterfaceName(node.m_config.m_nInterface);
+}
+
+void CZelProtocol::ParseControllerInfo(const CProtocolPacket& packet) {
+    const PacketData data(packet);
+    if (!data.Has(kControllerInfoMinSize)) {
+        LogDetail("Invalid controller info Received");
+        return;
+    }
+    CNode& node = Record();
+    ControllerInfo info;
+    DecodeControllerInfo(data, node.m_config.m_nControllerType, info);
+
+    for (int i = 0; i < 4; ++i) node.m_config.m_aVersion[i] = info.m_aVersion[i];
+    node.m_strFirmwareCrc = info.m_strFirmwareCrc;
+    node.m_strLoaderVersion = info.m_strLoaderVersion;
+    node.m_strEthernetModule = info.m_strEthernetModule;
+    node.m_config.m_nControllerType = info.m_nControllerType;
+    node.m_strMfrId = info.m_strMfrId;
+    node.m_strSoftwareVersion = FormatSoftwareVersion(node.m_config);
+    node.m_strShortKindName = GetControllerTypeName(node.m_config.m_nControllerType);
+
+    LogMiscInfo(FormatText("# Device Type: %s", node.m_strShortKindName.GetString()));
+    LogMiscInfo("# S/W Version: " + node.m_strSoftwareVersion + "   " + node.m_strEthernetModule);
+    if (ShowsLoaderVersion(node.m_config.m_nControllerType))
+        LogMiscInfo("# Loader Version: " + node.m_strLoaderVersion);
+
+    // Last: the box runs a modal loop in which later packets are dispatched.
+    if (node.m_config.m_aVersion[0] == 0 && node.m_config.m_aVersion[1] == 0)
+        Shell().MessageBox("This controller is currently running a software loader only. You must download a "
+                           "valid software application to use this controller.");
+}
+
+void CZelProtocol::ParseTrigger(const CProtocolPacket& packet) {
+    const PacketData data(packet);
+    if (!data.Has(kTriggerWireSize)) {
+        LogDetail("Invalid trigger packet received");
+        return;
+    }
+    CNode& node = Record();
+    const u8 trigger = node.m_nTriggerInProgress;
+    if (!IsTriggerNumber(trigger)) {
+        LogDetail("Trigger reply without a trigger request in progress");
+        return;
+    }
+    DecodeTrigger(data, 0, node.m_aTrigger[trigger]);
+    node.m_aTriggerText[trigger] = node.GetTriggerText(trigger);
+}
+
+void CZelProtocol::ParseUhfConfiguration(const CProtocolPacket& packet) {
+    const PacketData data(packet);
+    if (!data.Has(kUhfConfigWireSize)) {
+        LogDetail("Invalid UHF configuration received");
+        return;
+    }
+    DecodeUhfConfig(data, 0, Record().m_uhf);
+}

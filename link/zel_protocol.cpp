@@ -1,0 +1,19 @@
+#include "link/zel_protocol.h"
+
+#include "link/connection.h"
+#include "link/device.h"
+
+CZelProtocol::CZelProtocol() {
+    for (auto& packet : m_apPackets) packet = new CProtocolPacket();
+}
+
+CZelProtocol::~CZelProtocol() {
+    for (auto* packet : m_apPackets) delete packet;
+}
+
+CNode& CZelProtocol::Record() const {
+    // An engine outside a device slot (tools, fuzzing) still needs a record to fill.
+    static CNode detached;
+    if (!m_pConnection || !m_pConnection->m_pDevice) return detached;
+    return m_pConnection->m_pDevice->m_aNodes[kControllerNodeAddress];
+}

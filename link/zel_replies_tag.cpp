@@ -1,0 +1,219 @@
+#include "link/zel_protocol.h"
+
+#include "link/app_state.h"
+#include "link/data_text.h"
+#include "link/node.h"
+#include "link/shell_services.h"
+
+#include <algorithm>
+
+namespace {
+
+enum class TagReplyFamily {
+    None,
+    Write,
+    ReadData,
+    ReadId,
+    Search,
+    ContinuousRead,
+    IdAndData,
+    LockBlocks,
+    BlockStatus
+};
+
+TagReplyFamily FamilyOf(u8 opcode) {
+    switch (opcode) {
+    case 0x04:
+    case 0x06:
+    case 0x91:
+    case 0x94:
+    case 0x96:
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+    case 0xB8:
+    case 0xB9:
+    case 0xBE:
+    case 0xBF: return TagReplyFamily::Write;
+    case 0x05:
+    case 0x85:
+    case 0x95:
+    case 0x97: return TagReplyFamily::ReadData;
+    case 0x07:
+    case 0x87: return TagReplyFamily::ReadId;
+    case 0x08: return TagReplyFamily::Search;
+    case 0x0D:
+    case 0x8D: return TagReplyFamily::ContinuousRead;
+    case 0x0E:
+    case 0x0F:
+    case 0x82:
+    case 0x8E: return TagReplyFamily::IdAndData;
+    case 0x27: return TagReplyFamily::LockBlocks;
+    case 0x29:
+    case 0x90: return TagReplyFamily::BlockStatus;
+    default: return TagReplyFamily::None;
+    }
+}
+
+constexpr u8 kOpcodeTagInventory = 0x87;
+constexpr u8 kOpcodeReadIdAndDataAll = 0x82;
+constexpr u8 kOpcodeContinuousReadIdAndData = 0x0F;
+constexpr u8 kOpcodeMultitagContinuousReadIdAndData = 0x8E;
+constexpr u8 kOpcodeReadDataById = 0x95;
+constexpr u8 kOpcodeReadTidByEpc = 0x97;
+constexpr u8 kOpcodeBlockStatusById = 0x90;
+
+void PlayTagReadSound() {
+    if (App().m_bSoundOn) Shell().PlaySound(SoundId::TagRead);
+}
+
+void AppendToDemoWindow(const CString& text) {
+    if (Shell().IsDemoWindowOpen()) Shell().AppendDemoText(text);
+}
+
+// The result text of the list entry the multi-tag page is working on; null when the page's index
+// names no entry of the list.
+CString* ResultOfCurrentEntry(CNode& node, CString (&results)[kMultitagEntries]) {
+    const int count = std::min<int>(node.m_multitag.m_nCount, kMultitagEntries);
+    return node.m_nTagIndex < count ? &results[node.m_nTagIndex] : nullptr;
+}
+
+} // namespace
+
+bool CZelProtocol::HandleTagReply(ZelReply& reply) {
+    CNode& node = reply.node;
+    const u32 c = reply.data.Count();
+
+    switch (FamilyOf(reply.opcode)) {
+    case TagReplyFamily::None: return false;
+
+    case TagReplyFamily::Write:
+        m_strLogMessage.Format("%s Complete", reply.commandName.GetString());
+        LogResponse(reply);
+        if (CString* result = ResultOfCurrentEntry(node, node.m_multitag.m_aWriteResult))
+            *result = node.m_strLastWriteData;
+        node.m_timeLastWrite = reply.dequeueTime;
+        ++node.m_nWriteCount;
+        PlayTagReadSound();
+        return true;
+
+    case TagReplyFamily::ReadData:
+        m_strLogMessage.Format("Tag Read %d Bytes", int(c));
+        if (c > 0) {
+            PlayTagReadSound();
+            m_strLogTagData = FormatTagData(reply.data, 0, c);
+            AppendToDemoWindow(m_strLogTagData);
+            node.m_strLastReadData = m_strLogTagData;
+            node.m_timeLastRead = reply.dequeueTime;
+        }
+        LogResponse(reply);
+        ++node.m_nReadCount;
+        if (reply.opcode == kOpcodeReadDataById || reply.opcode == kOpcodeReadTidByEpc) {
+            if (CString* result = ResultOfCurrentEntry(node, node.m_multitag.m_aReadResult))
+                *result = m_strLogTagData;
+        }
+        return true;
+
+    case TagReplyFamily::ReadId:
+        if (c == 0) return true;         // nothing to report; the frame still ends the wait
+        if (reply.tagIdText.IsEmpty()) { // fewer bytes than an ID: nothing to show as a tag
+            LogDetail(
+                FormatText("Invalid tag ID received (%d bytes, tag ID has %d)", int(c), int(reply.idLength)));
+            return true;
+        }
+        m_strLogMessage.Format("Tag ID:%s Found", reply.tagIdText.GetString());
+        m_strLogTagData = reply.tagIdText;
+        LogResponse(reply);
+        AppendToDemoWindow(m_strLogTagData);
+        node.m_strLastReadData = m_strLogTagData;
+        node.m_timeLastRead = reply.dequeueTime;
+        ++node.m_nReadCount;
+        PlayTagReadSound();
+        if (reply.opcode == kOpcodeTagInventory && node.m_multitag.m_nCount < kMultitagEntries) {
+            // Each inventory reply reports one more tag; the entry is appended as it came.
+            MultitagList& list = node.m_multitag;
+            reply.data.CopyTo(0, list.m_aTagId[list.m_nCount], kTagIdMaxLength);
+            ++list.m_nCount;
+        }
+        return true;
+
+    case TagReplyFamily::Search:
+        // No tag-ID text is built for this opcode, so the ID reads empty.
+        m_strLogMessage.Format("Tag ID:%s Found", reply.tagIdText.GetString());
+        LogResponse(reply);
+        PlayTagReadSound();
+        return true;
+
+    case TagReplyFamily::ContinuousRead:
+        if (c == 0) { // acknowledges starting or stopping the mode
+            m_strLogMessage = "Start/Stop Continuous Read Complete";
+            LogResponse(reply);
+            return true;
+        }
+        PlayTagReadSound();
+        m_strLogMessage.Format("Tag Read %d Bytes", int(c));
+        m_strLogTagData = FormatTagData(reply.data, 0, c);
+        LogResponse(reply);
+        AppendToDemoWindow(m_strLogTagData);
+        node.m_strLastReadData = m_strLogTagData;
+        node.m_timeLastRead = reply.dequeueTime;
+        ++node.m_nReadCount;
+        return true;
+
+    case TagReplyFamily::IdAndData: {
+        const u32 idLength = reply.idLength;
+        const bool all =
+            reply.opcode == kOpcodeReadIdAndDataAll || reply.opcode == kOpcodeMultitagContinuousReadIdAndData;
+        if (c > 0 && c < idLength) {
+            // Too short to hold an ID: nothing to show as a tag, nothing for the list.
+            LogDetail(FormatText("Invalid tag ID and data received (%d bytes, tag ID has %d)", int(c),
+                                 int(idLength)));
+            return true;
+        }
+        if (c > 0) {
+            m_strLogMessage.Format("Tag ID:%s (Read %d Bytes)", reply.tagIdText.GetString(),
+                                   int(c - idLength));
+            m_strLogTagData = reply.tagIdText;
+            if (c == idLength) m_strLogTagData += ' ';
+            const CString dataText = FormatTagData(reply.data, idLength, c - idLength);
+            m_strLogTagData += dataText;
+            LogResponse(reply);
+            AppendToDemoWindow(m_strLogTagData);
+            node.m_strLastReadData = m_strLogTagData;
+            node.m_timeLastRead = reply.dequeueTime;
+            if (all) {
+                u8 id[kTagIdMaxLength] = {};
+                reply.data.CopyTo(0, id, std::min<u32>(idLength, kTagIdMaxLength));
+                u8 entry = node.AddTagId(u8(idLength), id);
+                if (entry != CNode::kNoTagEntry) node.m_multitag.m_aReadResult[entry] = dataText;
+            }
+            ++node.m_nReadCount;
+        } else if (reply.opcode == kOpcodeContinuousReadIdAndData ||
+                   reply.opcode == kOpcodeMultitagContinuousReadIdAndData) {
+            m_strLogMessage = "Start/Stop Continuous Read Complete";
+            LogResponse(reply);
+        }
+        PlayTagReadSound();
+        return true;
+    }
+
+    case TagReplyFamily::LockBlocks:
+        m_strLogMessage.Format("%s Complete", reply.commandName.GetString());
+        LogResponse(reply);
+        return true;
+
+    case TagReplyFamily::BlockStatus: {
+        m_strLogMessage.Format("Tag Read %d Status Bytes ", int(c));
+        // Status bytes are hexadecimal whatever the display mode.
+        const CString statusText = FormatRawBytes(reply.data.Raw(), c);
+        m_strLogTagData = statusText;
+        LogResponse(reply);
+        if (reply.opcode == kOpcodeBlockStatusById) {
+            if (CString* result = ResultOfCurrentEntry(node, node.m_multitag.m_aReadResult))
+                *result = statusText;
+        }
+        return true;
+    }
+    }
+    return false;
+}

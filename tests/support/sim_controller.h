@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/types.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A whole direct frame: 02 02 LENhi LENlo OPCODE DATA 03, LEN = 1 + data count.
+std::vector<u8> MakeZelFrame(u8 opcode, const std::vector<u8>& data = {});
+
+// Puts these paths at COM1, COM2, ... for the program's port table.
+void SetSerialPortsEnv(const std::vector<std::string>& paths);
+
+// Wire positions of the 19-byte configuration block that tests commonly look at.
+namespace SimConfig {
+inline constexpr std::size_t kNodeAddress = 5;
+inline constexpr std::size_t kOptions1 = 11;
+inline constexpr std::size_t kOptions2 = 13;
+inline constexpr std::size_t kControllerType = 14;
+inline constexpr std::size_t kVersion = 15;
+} // namespace SimConfig
+
+inline constexpr int kSimMacroCount = 8;
+inline constexpr int kSimTriggerCount = 8;
+inline constexpr std::size_t kSimMacroBodySize = 255;
+
+struct SimTag {
+    std::vector<u8> id;     // 8 bytes for HF tags, 12 for an EPC
+    std::vector<u8> memory; // the tag's user memory
+};
+
+// What the simulated controller holds, kept in wire form so that tests check the program's
+// encoding against bytes written down independently of it.
+struct SimControllerState {
+    std::array<u8, 19> config{};
+    // Controller-info reply fields; type and version come from the configuration block.
+    u16 firmwareCrc = 0xBEEF;
+    u8 loaderVersion[2] = {0x12, 0x34};
+    u8 ethernetModule[3] = {}; // 0x45 'E', module letter, module number when one is fitted
+    u8 longMfrId = 0;          // 1: all 8 MFR ID bytes count (UHF controllers)
+    std::array<u8, 8> mfrId{};
+    u8 infoExtraByte = 0;
+    // Macro n and trigger n live at index n - 1.
+    std::array<std::array<u8, kSimMacroBodySize>, kSimMacroCount> macros{};
+    std::array<std::array<u8, 15>, kSimTriggerCount> triggers{};
+    int lastExecutedMacro = -1;
+    u8 inputs = 0;
+    u8 outputs = 0;
+    std::array<u8, 256> registers{};
+    std::array<u8, 9> uhf{};
+    std::vector<SimTag> tags;
+    int tagInField = -1;        // index into tags; -1 when no tag is in the field
+    u8 noTagErrorCode = 0x07;   // error code of a tag command without a tag in the field
+    bool continuousRead = false;
+    int resetCount = 0;
+
+    SimControllerState();
+};
+
+// A direct-protocol controller on the far side of a pseudo-terminal. The program opens
+// SlavePath() as a serial port; a thread of the simulator reads the master side, parses the
+// frames and answers them from its state and the test's script.
+class SimController {
+public:
+    SimController();
+    ~SimController();
+    SimController(const SimController&) = delete;
+    SimController& operator=(const SimController&) = delete;
+
+    // False when the pseudo-terminal could not be opened; SlavePath() is empty then.
+    bool IsOpen() const { return m_master >= 0; }
+    const std::string& SlavePath() const { return m_slavePath; }
+
+    // A copy of the state, and a change of it, each under the simulator's lock.
+    SimControllerState State() const;
+    void Update(const std::function<void(SimControllerState&)>& change);
+
+    // Script. Each setting holds until changed unless its name says "Next".
+    void SetDelayMs(int ms);                                  // pause before every answer
+    void SplitNextReply(std::size_t bytesPerChunk, int gapMs); // next answer in pieces
+    void CoalesceNextReplies(int count);                       // hold answers, send count in one write
+    void EchoCommands(bool on);                                // send each command back first
+    void AnswerWithError(u8 opcode, u8 code);                  // error reply to this opcode
+    void AnswerWith(u8 opcode, const std::vector<u8>& data);   // this reply data to this opcode
+    void ClearAnswers();                                       // forget the two tables above
+    void StaySilent(bool on);                                  // answer nothing
+    void ReplyToReset(bool on);                                // answer Reset Controller (default)
+    void SendNoise(const std::vector<u8>& bytes);
+    void SendRaw(const std::vector<u8>& bytes);
+
+    // Every well-formed command frame received, whole and in order.
+    std::vector<std::vector<u8>> ReceivedFrames() const;
+    // True once at least count frames have been received; false when the time ran out first.
+    bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
+    void ClearReceivedFrames();
+    // Bytes received that belonged to no well-formed frame.
+    std::size_t DiscardedBytes() const;
+
+private:
+    // Receive state of the simulator's own frame parser.
+    struct Parser {
+        std::vector<u8> frame;
+        u32 expected = 0; // whole frame length once LEN is known
+    };
+
+    void Run();
+    void Feed(const u8* bytes, std::size_t count);
+    void Answer(const std::vector<u8>& command);
+    std::vector<u8> ReplyTo(const std::vector<u8>& command, bool& silent);
+    void Deliver(std::vector<u8> bytes);
+    void WriteMaster(const u8* bytes, std::size_t count);
+    // Sleeps, but returns early when the simulator is stopping.
+    void Pause(int ms);
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slavePath;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    SimControllerState m_state;
+    int m_delayMs = 0;
+    std::size_t m_splitBytes = 0;
+    int m_splitGapMs = 0;
+    int m_coalesceCount = 0;
+    std::vector<u8> m_held;
+    int m_heldCount = 0;
+    bool m_echo = false;
+    bool m_silent = false;
+    bool m_replyToReset = true;
+    std::map<u8, u8> m_errorAnswers;
+    std::map<u8, std::vector<u8>> m_cannedAnswers;
+    std::vector<std::vector<u8>> m_received;
+    std::size_t m_discarded = 0;
+
+    std::mutex m_writeLock; // one writer at a time on the master: the thread or a test's SendRaw
+    Parser m_parser;        // the thread's own
+};
