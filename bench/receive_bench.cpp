@@ -25,7 +25,8 @@ void BM_ZelReceiveAndQueue(benchmark::State& state) {
     CZelProtocol& zel = device->m_connection.m_zel;
     const std::vector<u8> stream = ReplyStream();
     for (auto _ : state) {
-        for (u8 byte : stream) zel.ReceiveChar(byte);
+        for (u8 byte : stream)
+            zel.ReceiveChar(byte);
         while (zel.GetPacket()) {
         }
     }

@@ -40,7 +40,8 @@ CString CharText(u8 byte) {
 
 } // namespace
 
-void EncodeControllerConfig(const ControllerConfigBlock& block, u32 specialSw, u8 out[kControllerConfigWireSize]) {
+void EncodeControllerConfig(const ControllerConfigBlock& block, u32 specialSw,
+                            u8 out[kControllerConfigWireSize]) {
     PutWord(out + 0, block.m_dwCrStart);
     PutWord(out + 2, block.m_dwCrLength);
     out[4] = block.m_nCrDelay;
@@ -54,10 +55,12 @@ void EncodeControllerConfig(const ControllerConfigBlock& block, u32 specialSw, u
     out[12] = u8(specialSw);
     out[13] = block.m_nOptions2;
     out[14] = block.m_nControllerType;
-    for (int i = 0; i < 4; ++i) out[15 + i] = block.m_aVersion[i];
+    for (int i = 0; i < 4; ++i)
+        out[15 + i] = block.m_aVersion[i];
 }
 
-void DecodeControllerConfig(const PacketData& data, u32 offset, ControllerConfigBlock& block, u32& specialSw) {
+void DecodeControllerConfig(const PacketData& data, u32 offset, ControllerConfigBlock& block,
+                            u32& specialSw) {
     block.m_dwCrStart = data.Word(offset + 0);
     block.m_dwCrLength = data.Word(offset + 2);
     block.m_nCrDelay = data[offset + 4];
@@ -70,7 +73,8 @@ void DecodeControllerConfig(const PacketData& data, u32 offset, ControllerConfig
     specialSw = data[offset + 12];
     block.m_nOptions2 = data[offset + 13];
     block.m_nControllerType = data[offset + 14];
-    for (u32 i = 0; i < 4; ++i) block.m_aVersion[i] = data[offset + 15 + i];
+    for (u32 i = 0; i < 4; ++i)
+        block.m_aVersion[i] = data[offset + 15 + i];
 }
 
 CString FormatSoftwareVersion(const ControllerConfigBlock& block) {
@@ -134,7 +138,8 @@ void DecodeUhfConfig(const PacketData& data, u32 offset, UhfConfigBlock& uhf) {
 }
 
 void DecodeControllerInfo(const PacketData& data, u8 heldControllerType, ControllerInfo& info) {
-    for (u32 i = 0; i < 4; ++i) info.m_aVersion[i] = data[1 + i];
+    for (u32 i = 0; i < 4; ++i)
+        info.m_aVersion[i] = data[1 + i];
     info.m_strFirmwareCrc.Format("%04X", data.Word(6));
     info.m_strLoaderVersion.Format("%d.%d.%d.%d", data[8] >> 4, data[8] & 0x0F, data[9] >> 4, data[9] & 0x0F);
 

@@ -72,7 +72,8 @@ const char* GetHostInterfaceName(u8 interfaceByte);
 
 // 19 bytes: the Set/Get Controller Configuration data. Byte 5 carries the node address outward
 // only: decoding leaves m_nNodeAddress alone, since the node keeps its own address.
-void EncodeControllerConfig(const ControllerConfigBlock& block, u32 specialSw, u8 out[kControllerConfigWireSize]);
+void EncodeControllerConfig(const ControllerConfigBlock& block, u32 specialSw,
+                            u8 out[kControllerConfigWireSize]);
 void DecodeControllerConfig(const PacketData& data, u32 offset, ControllerConfigBlock& block, u32& specialSw);
 // "%d.%d.%d.%d" for the UHF reader or a major version of 3 or more, else the third byte as a
 // character ("%d.%d.%c.%d").

@@ -18,44 +18,24 @@ void ZelCommandData::Put16(u32 value) {
 }
 
 void ZelCommandData::PutBytes(const u8* source, std::uint64_t count) {
+    // Data that cannot fit are only counted: the command is refused whole, so the source is not read.
     std::uint64_t room = m_nSize < ZelFrame::kMaxDataCount ? ZelFrame::kMaxDataCount - m_nSize : 0;
-    std::uint64_t stored = count < room ? count : room;
-    if (stored) {
-        if (source) std::memcpy(m_aBytes + m_nSize, source, stored);
-        else std::memset(m_aBytes + m_nSize, 0, stored);
+    if (count && count <= room) {
+        if (source)
+            std::memcpy(m_aBytes + m_nSize, source, count);
+        else
+            std::memset(m_aBytes + m_nSize, 0, count);
     }
     m_nSize += count;
 }
 
-void ZelCommandData::PutZeros(std::uint64_t count) { PutBytes(nullptr, count); }
+void ZelCommandData::PutZeros(std::uint64_t count) {
+    PutBytes(nullptr, count);
+}
 
 void ZelCommandData::PutOptionalId(const u8* id) {
     Put8(id ? 1 : 0);
     PutBytes(id, kTagIdSize);
-}
-
-void ZelCommandData::PutTrigger(const TriggerRecord& trigger) {
-    Put8(trigger.m_nCondition);
-    Put16(trigger.m_wInputMask);
-    Put16(trigger.m_wInputLevels);
-    Put8(trigger.m_nMode);
-    Put8(trigger.m_nAction);
-    Put16(trigger.m_wActionParam);
-    Put16(trigger.m_wOutputLevels);
-    Put16(trigger.m_wParam3);
-    Put16(trigger.m_wParam4);
-}
-
-void ZelCommandData::PutUhfConfiguration(const UhfConfigBlock& uhf) {
-    Put16(uhf.m_wPower);
-    Put8(uhf.m_nRegion);
-    Put8(uhf.m_nProtocol);
-    Put8(uhf.m_nQ);
-    Put8(uhf.m_nModulation);
-    Put8(uhf.m_nInventoryType);
-    Put8((uhf.m_nSession & 0x03) | (uhf.m_bTarget ? 0x04 : 0) | (uhf.m_bSelected ? 0x08 : 0) |
-         (uhf.m_nChannel & 0x0F) << 4);
-    Put8((uhf.m_bHopping ? 0x01 : 0) | (uhf.m_bChooseNearest ? 0x02 : 0));
 }
 
 void ZelCommandData::Wipe() {
@@ -74,7 +54,14 @@ bool SendZelCommand(CZelProtocol& engine, u8 opcode, const ZelCommandData& data,
     return tagTimeoutMs ? engine.SendCommandWithTimeout(*tagTimeoutMs) : engine.SendCommand();
 }
 
-CString ZelHexText(const u8* bytes, u32 count) { return FormatHexId(PacketData(bytes, bytes ? count : 0), 0, count); }
+bool SendZelCommandWithoutData(CZelProtocol& engine, u8 opcode) {
+    ZelCommandData data;
+    return SendZelCommand(engine, opcode, data, CString());
+}
+
+CString ZelHexText(const u8* bytes, u32 count) {
+    return FormatHexId(PacketData(bytes, bytes ? count : 0), 0, count);
+}
 
 CNode& ZelAddressedRecord(const CZelProtocol& engine, u8 node) {
     CDevice* device = engine.m_pConnection ? engine.m_pConnection->m_pDevice : nullptr;
@@ -82,4 +69,6 @@ CNode& ZelAddressedRecord(const CZelProtocol& engine, u8 node) {
     return device->m_aNodes[node];
 }
 
-bool ZelIsOffline(const CZelProtocol& engine) { return engine.m_pConnection && engine.m_pConnection->m_bOffline; }
+bool ZelIsOffline(const CZelProtocol& engine) {
+    return engine.m_pConnection && engine.m_pConnection->m_bOffline;
+}

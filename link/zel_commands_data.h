@@ -30,8 +30,6 @@ public:
     void PutZeros(std::uint64_t count);
     // A tag ID flag (1 with an ID, 0 without), then the 8 ID bytes or 8 zero bytes.
     void PutOptionalId(const u8* id);
-    void PutTrigger(const TriggerRecord& trigger);
-    void PutUhfConfiguration(const UhfConfigBlock& uhf);
 
     std::uint64_t Size() const { return m_nSize; }
     bool Fits() const { return m_nSize <= ZelFrame::kMaxDataCount; }
@@ -49,6 +47,8 @@ private:
 // line says so and the result is false.
 bool SendZelCommand(CZelProtocol& engine, u8 opcode, const ZelCommandData& data, const CString& paramText,
                     std::optional<u32> tagTimeoutMs = std::nullopt);
+// A command of no data bytes and an empty parameter text.
+bool SendZelCommandWithoutData(CZelProtocol& engine, u8 opcode);
 
 // "%02X" per byte without separators; zeros for a null source.
 CString ZelHexText(const u8* bytes, u32 count);

@@ -39,7 +39,8 @@ void CZelProtocol::ParseControllerInfo(const CProtocolPacket& packet) {
     ControllerInfo info;
     DecodeControllerInfo(data, node.m_config.m_nControllerType, info);
 
-    for (int i = 0; i < 4; ++i) node.m_config.m_aVersion[i] = info.m_aVersion[i];
+    for (int i = 0; i < 4; ++i)
+        node.m_config.m_aVersion[i] = info.m_aVersion[i];
     node.m_strFirmwareCrc = info.m_strFirmwareCrc;
     node.m_strLoaderVersion = info.m_strLoaderVersion;
     node.m_strEthernetModule = info.m_strEthernetModule;

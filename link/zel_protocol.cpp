@@ -4,11 +4,11 @@
 #include "link/device.h"
 
 CZelProtocol::CZelProtocol() {
-    for (auto& packet : m_apPackets) packet = new CProtocolPacket();
+    PacketQueue::Allocate(m_apPackets);
 }
 
 CZelProtocol::~CZelProtocol() {
-    for (auto* packet : m_apPackets) delete packet;
+    PacketQueue::Free(m_apPackets);
 }
 
 CNode& CZelProtocol::Record() const {

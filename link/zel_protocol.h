@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/packet.h"
+#include "link/packet_queue.h"
 #include "platform/cstring.h"
 #include "platform/ctime.h"
 #include "platform/types.h"
@@ -24,9 +25,6 @@ struct ZelReply {
     CString tagIdText;
     bool endCall = false; // set by a handler that refused the reply: no refresh, no response flag
 };
-
-inline constexpr int kPacketPoolSize = 501;
-inline constexpr int kPacketRingSize = 256; // the 8-bit queue positions reach no further
 
 enum ZelRxState : u8 {
     ZEL_STATE_READY = 1,

@@ -21,12 +21,16 @@ void CZelProtocol::ReceiveChar(u8 byte) {
 
     switch (m_nRxState) {
     case ZEL_STATE_READY:
-        if (byte == ZelFrame::kStart) m_nRxState = ZEL_STATE_AWAITING_STX_2;
-        else RejectFrame();
+        if (byte == ZelFrame::kStart)
+            m_nRxState = ZEL_STATE_AWAITING_STX_2;
+        else
+            RejectFrame();
         break;
     case ZEL_STATE_AWAITING_STX_2:
-        if (byte == ZelFrame::kStart) m_nRxState = ZEL_STATE_AWAITING_LENGTH_MSB;
-        else RejectFrame();
+        if (byte == ZelFrame::kStart)
+            m_nRxState = ZEL_STATE_AWAITING_LENGTH_MSB;
+        else
+            RejectFrame();
         break;
     case ZEL_STATE_AWAITING_LENGTH_MSB:
         m_nRemaining = u16(byte * 256);
@@ -35,8 +39,10 @@ void CZelProtocol::ReceiveChar(u8 byte) {
     case ZEL_STATE_AWAITING_LENGTH_LSB:
         m_nRemaining = u16(m_nRemaining + byte);
         m_nDataCount = u32(m_nRemaining) - 1;
-        if (m_nRemaining >= 1 && m_nRemaining <= ZelFrame::kMaxLen) m_nRxState = ZEL_STATE_AWAITING_OPCODE;
-        else RejectFrame();
+        if (m_nRemaining >= 1 && m_nRemaining <= ZelFrame::kMaxLen)
+            m_nRxState = ZEL_STATE_AWAITING_OPCODE;
+        else
+            RejectFrame();
         break;
     case ZEL_STATE_AWAITING_OPCODE:
         m_nRxOpcode = byte;
@@ -63,7 +69,7 @@ void CZelProtocol::ReceiveChar(u8 byte) {
 }
 
 u8 CZelProtocol::AddPacket() {
-    if (m_nQueued >= u32(kPacketRingSize)) {
+    if (PacketQueue::IsFull(m_nQueued)) {
         // The ring would overwrite the oldest unread packet: refuse the new frame instead.
         LogDetail("Internal Packet Queue Overflow Error");
         m_nRxCount = 0;
@@ -75,16 +81,11 @@ u8 CZelProtocol::AddPacket() {
     packet->m_nFrameLength = m_nRxCount;
     std::memcpy(packet->m_aData, m_aRxBuffer + ZelFrame::kHeaderSize, m_nRxCount - ZelFrame::kHeaderSize);
     std::memcpy(packet->m_aFrame, m_aRxBuffer, m_nRxCount);
-    ++m_nWritePos;
-    ++m_nQueued;
+    PacketQueue::Commit(m_nWritePos, m_nQueued);
     m_nRxCount = 0;
     return 0;
 }
 
 CProtocolPacket* CZelProtocol::GetPacket() {
-    if (m_nQueued == 0) return nullptr;
-    CProtocolPacket* packet = m_apPackets[m_nReadPos];
-    ++m_nReadPos;
-    if (--m_nQueued == 0) m_nReadPos = m_nWritePos = 0;
-    return packet;
+    return PacketQueue::Take(m_apPackets, m_nReadPos, m_nWritePos, m_nQueued);
 }

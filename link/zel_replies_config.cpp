@@ -105,7 +105,6 @@ bool CZelProtocol::HandleConfigurationReply(ZelReply& reply) {
         LogResponse(reply);
         return true;
 
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -86,7 +86,8 @@ TEST(DeviceTest, SetKindTableForEveryKind) {
             EXPECT_EQ(own.m_strKindName, "RFID Controller");
             EXPECT_EQ(own.m_strShortKindName, "RFID Controller");
             EXPECT_EQ(own.m_nLink, direct ? 1 : 2);
-            for (u8 address = 2; address <= 32; ++address) EXPECT_EQ(device->m_aNodes[address].m_nKind, 0xFF);
+            for (u8 address = 2; address <= 32; ++address)
+                EXPECT_EQ(device->m_aNodes[address].m_nKind, 0xFF);
         }
         EXPECT_EQ(device->m_aNodes[0].m_nKind, 0xFF);
     }

@@ -37,10 +37,13 @@ protected:
     CNode& record() { return device().m_aNodes[1]; }
     double ElapsedSeconds() const { return double(Clock().NowMs() - start) / 1000.0; }
 
-    void At(std::int64_t ms, std::function<void()> action) { arrivals.push_back({ms, std::move(action), false}); }
+    void At(std::int64_t ms, std::function<void()> action) {
+        arrivals.push_back({ms, std::move(action), false});
+    }
     void ReplyAt(std::int64_t ms, std::vector<u8> frame) {
         At(ms, [this, frame] {
-            for (u8 byte : frame) connection().m_zel.ReceiveChar(byte);
+            for (u8 byte : frame)
+                connection().m_zel.ReceiveChar(byte);
         });
     }
     void Send(u8 opcode, std::vector<u8> data = {}) {
@@ -219,7 +222,9 @@ TEST_F(SendWaitTest, UhfPowerFramesAreNamedByPower) {
     const struct {
         u8 value;
         const char* detail;
-    } cases[] = {{255, "Set UHF Power (500 mW)"}, {128, "Set UHF Power (251 mW)"}, {1, "Set UHF Power (2 mW)"},
+    } cases[] = {{255, "Set UHF Power (500 mW)"},
+                 {128, "Set UHF Power (251 mW)"},
+                 {1, "Set UHF Power (2 mW)"},
                  {0, "Set UHF Power (0 mW)"}};
     for (const auto& c : cases) {
         shell.Clear();

@@ -74,7 +74,8 @@ TEST_F(ComTransportTest, WrittenFramesReachTheDeviceAndReadsFeedTheDirectEngine)
     auto reply = ZelFrameOf(0x11, {0x05});
     pty.Write(reply);
     pty.Write(reply);
-    ASSERT_TRUE(loop->RunUntil([&] { return connection().m_zel.m_nQueued + connection().m_zel.m_nRxCount > 0; }));
+    ASSERT_TRUE(
+        loop->RunUntil([&] { return connection().m_zel.m_nQueued + connection().m_zel.m_nRxCount > 0; }));
     loop->RunUntil([&] { return device().m_aNodes[1].m_bResponse == 1; });
     EXPECT_EQ(device().m_aNodes[1].m_nLastOpcode, 0x11);
 }

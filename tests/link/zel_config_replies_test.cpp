@@ -3,25 +3,20 @@
 #include "link/device.h"
 #include "link/node.h"
 #include "link/zel_protocol.h"
+#include "tests/support/frames.h"
 #include "tests/support/recording_shell.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<u8>;
-
-// 02 02 LENhi LENlo OPCODE DATA 03
-Bytes Frame(u8 opcode, const Bytes& data = {}) {
-    const u32 len = u32(data.size()) + 1;
-    Bytes frame{0x02, 0x02, u8(len >> 8), u8(len), opcode};
-    frame.insert(frame.end(), data.begin(), data.end());
-    frame.push_back(0x03);
-    return frame;
-}
 
 // A configuration block: start 0x1234, length 0x0056, delay 9, node address 7, AFI 0x42,
 // protocol 4, tag type 3, AC mode 1, interface 0x43, options 0x60 and 0x01, special SW 2.
@@ -46,7 +41,8 @@ Bytes InfoData(u8 type, u8 b10 = 0, u8 b11 = 0, u8 b12 = 0, u8 b13 = 0, u8 v0 = 
     data[11] = b11;
     data[12] = b12;
     data[13] = b13;
-    for (int i = 0; i < 8; ++i) data[14 + i] = u8(0xA0 + i);
+    for (int i = 0; i < 8; ++i)
+        data[14 + i] = u8(0xA0 + i);
     return data;
 }
 
@@ -68,11 +64,12 @@ protected:
     CNode& Node() { return device->m_aNodes[1]; }
 
     void Feed(const Bytes& frame) {
-        for (u8 byte : frame) Zel().ReceiveChar(byte);
+        for (u8 byte : frame)
+            Zel().ReceiveChar(byte);
     }
     // Receives one reply and dispatches it, as one service tick would.
     void Reply(u8 opcode, const Bytes& data = {}) {
-        Feed(Frame(opcode, data));
+        Feed(ZelFrameOf(opcode, data));
         Zel().ProcessNextPacket();
     }
     CString LastResponse() const {
@@ -108,7 +105,7 @@ TEST_F(ZelConfigRepliesTest, ConfigurationReplyFillsTheBlockAndKeepsTheNodeAddre
     EXPECT_EQ(Node().m_strSoftwareVersion, "2.2.D.5");
 
     EXPECT_EQ(LastResponse(), "Get Controller Configuration Complete");
-    EXPECT_EQ(shell.RowsOfKind(LOG_RESPONSE).back().raw, Frame(0x37, ConfigData(2, 2, 2, 0x44, 5)));
+    EXPECT_EQ(shell.RowsOfKind(LOG_RESPONSE).back().raw, ZelFrameOf(0x37, ConfigData(2, 2, 2, 0x44, 5)));
     ASSERT_EQ(shell.refreshedPages.size(), 1u);
     EXPECT_EQ(shell.refreshedPages[0], &Node());
     EXPECT_EQ(Node().m_bResponse, 1);
@@ -121,8 +118,8 @@ TEST_F(ZelConfigRepliesTest, VersionTextFollowsTypeAndMajorVersion) {
         const char* text;
     };
     const Case cases[] = {
-        {2, 2, 2, 0x44, 5, "2.2.D.5"},   {11, 2, 2, 0x44, 5, "2.2.68.5"}, {2, 3, 2, 0x44, 5, "3.2.68.5"},
-        {2, 2, 9, 0x41, 0, "2.9.A.0"},   {0, 0, 0, 0x30, 1, "0.0.0.1"},   {2, 255, 1, 2, 3, "255.1.2.3"},
+        {2, 2, 2, 0x44, 5, "2.2.D.5"}, {11, 2, 2, 0x44, 5, "2.2.68.5"}, {2, 3, 2, 0x44, 5, "3.2.68.5"},
+        {2, 2, 9, 0x41, 0, "2.9.A.0"}, {0, 0, 0, 0x30, 1, "0.0.0.1"},   {2, 255, 1, 2, 3, "255.1.2.3"},
         {2, 2, 2, 0x00, 5, "2.2..5"}, // a zero character adds nothing, no NUL in the text
     };
     for (const Case& c : cases) {
@@ -152,7 +149,8 @@ TEST_F(ZelConfigRepliesTest, ShortConfigurationReplyEndsTheCallWithoutResponse) 
 
     Reply(0x37, data);
 
-    EXPECT_TRUE(shell.HasRow(LOG_DETAIL, "Invalid controller config received - port may be echoing commands"));
+    EXPECT_TRUE(
+        shell.HasRow(LOG_DETAIL, "Invalid controller config received - port may be echoing commands"));
     EXPECT_TRUE(shell.RowsOfKind(LOG_RESPONSE).empty());
     EXPECT_EQ(Node().m_config.m_nAfi, 0x11);
     EXPECT_EQ(Node().m_strSoftwareVersion, "old");
@@ -174,7 +172,8 @@ TEST_F(ZelConfigRepliesTest, ShortConfigurationReplyEndsTheCallWithoutResponse) 
 TEST_F(ZelConfigRepliesTest, ConfigurationParserRefusesAShortPacketItself) {
     CProtocolPacket packet;
     packet.m_nDataCount = 18;
-    for (u32 i = 0; i < 19; ++i) packet.m_aData[i] = 0x77; // byte 18 is past the count
+    for (u32 i = 0; i < 19; ++i)
+        packet.m_aData[i] = 0x77; // byte 18 is past the count
     Zel().ParseControllerConfiguration(packet);
     EXPECT_TRUE(shell.HasRow(LOG_DETAIL, "Invalid node configuration received"));
     EXPECT_EQ(Node().m_config.m_nAfi, 0);
@@ -208,9 +207,14 @@ TEST_F(ZelConfigRepliesTest, ModuleTextIsJudgedByTheTypeHeldBeforeTheReply) {
         const char* module;
     };
     const Case cases[] = {
-        {2, 2, 0x45, 0x43, 3, "Compatible3"}, {2, 2, 0x45, 0x41, 7, "QTM-A007"}, {2, 2, 0x45, 0x43, 4, "QTM-C004"},
-        {2, 2, 0x44, 0x43, 3, ""},            {0, 2, 0x45, 0x43, 3, ""},         {1, 2, 0x45, 0x41, 7, ""},
-        {0, 11, 0x45, 0x41, 7, ""},           {11, 0, 0x45, 0x42, 123, "QTM-B123"},
+        {2, 2, 0x45, 0x43, 3, "Compatible3"},
+        {2, 2, 0x45, 0x41, 7, "QTM-A007"},
+        {2, 2, 0x45, 0x43, 4, "QTM-C004"},
+        {2, 2, 0x44, 0x43, 3, ""},
+        {0, 2, 0x45, 0x43, 3, ""},
+        {1, 2, 0x45, 0x41, 7, ""},
+        {0, 11, 0x45, 0x41, 7, ""},
+        {11, 0, 0x45, 0x42, 123, "QTM-B123"},
         {2, 2, 0x45, 0x00, 1, "QTM-001"}, // a zero letter adds nothing
     };
     for (const Case& c : cases) {
@@ -377,7 +381,8 @@ TEST_F(ZelConfigRepliesTest, TriggerReplyWithoutATriggerInProgressStoresNothing)
         EXPECT_TRUE(shell.HasRow(LOG_DETAIL, "Trigger reply without a trigger request in progress"));
         EXPECT_EQ(Node().m_bResponse, 1);
     }
-    for (int n = 0; n <= kTriggerSlots; ++n) EXPECT_EQ(Node().m_aTrigger[n].m_nCondition, 0) << n;
+    for (int n = 0; n <= kTriggerSlots; ++n)
+        EXPECT_EQ(Node().m_aTrigger[n].m_nCondition, 0) << n;
 }
 
 TEST_F(ZelConfigRepliesTest, ShortTriggerAfterALongOneStoresNoStaleBytes) {
@@ -406,12 +411,13 @@ TEST_F(ZelConfigRepliesTest, MacroReplyRecomputesLengthFromItsBody) {
         const char* sizeText;
     };
     const Case cases[] = {
-        {255, 34, 37, "37 Bytes"}, {255, -1, 0, "Empty"},     {10, 9, 12, "12 Bytes"},
-        {1, 0, 3, "3 Bytes"},      {0, -1, 0, "Empty"},       {256, 255, 255, "255 Bytes"},
+        {255, 34, 37, "37 Bytes"}, {255, -1, 0, "Empty"}, {10, 9, 12, "12 Bytes"},
+        {1, 0, 3, "3 Bytes"},      {0, -1, 0, "Empty"},   {256, 255, 255, "255 Bytes"},
     };
     for (const Case& c : cases) {
         Bytes body(c.count, 0);
-        for (int i = 0; i <= c.lastNonZero; ++i) body[size_t(i)] = u8(i % 7 + 1);
+        for (int i = 0; i <= c.lastNonZero; ++i)
+            body[size_t(i)] = u8(i % 7 + 1);
         Node().m_nMacroInProgress = 4;
         Reply(0x71, body);
         EXPECT_EQ(Node().m_aMacroLength[4], c.length) << c.count << " bytes";
@@ -438,7 +444,8 @@ TEST_F(ZelConfigRepliesTest, ShortMacroAfterALongOneKeepsNoStaleBytes) {
     Node().m_nMacroInProgress = 3;
     Reply(0x71, Bytes{9});
     EXPECT_EQ(Node().m_aMacroLength[3], 3);
-    for (int i = 1; i < kMacroBodySize; ++i) ASSERT_EQ(Node().m_aMacroBody[3][i], 0) << i;
+    for (int i = 1; i < kMacroBodySize; ++i)
+        ASSERT_EQ(Node().m_aMacroBody[3][i], 0) << i;
 }
 
 TEST_F(ZelConfigRepliesTest, GatewayKindKeepsTheReportedMacroLength) {
@@ -501,12 +508,15 @@ TEST_F(ZelConfigRepliesTest, UhfParserUnpacksTheFlagBytes) {
 
 TEST_F(ZelConfigRepliesTest, UhfParserRefusesAShortReply) {
     CProtocolPacket packet;
-    for (u8& byte : packet.m_aData) byte = 0x55; // stale bytes past the count
+    for (u8& byte : packet.m_aData)
+        byte = 0x55; // stale bytes past the count
     packet.m_nDataCount = 8;
+    Node().m_uhf.m_wPower = 123;
+    Node().m_uhf.m_nRegion = 2;
     Zel().ParseUhfConfiguration(packet);
     EXPECT_TRUE(shell.HasRow(LOG_DETAIL, "Invalid UHF configuration received"));
-    EXPECT_EQ(Node().m_uhf.m_wPower, 0);
-    EXPECT_EQ(Node().m_uhf.m_nRegion, 0);
+    EXPECT_EQ(Node().m_uhf.m_wPower, 123);
+    EXPECT_EQ(Node().m_uhf.m_nRegion, 2);
 }
 
 // --- Wire forms shared with the network engine and the configuration file ---
@@ -564,8 +574,8 @@ TEST(ControllerRecordWireTest, TriggerRoundTripsAtAnOffset) {
 TEST(ControllerRecordWireTest, UhfEncodeMasksEachFieldToItsBits) {
     UhfConfigBlock uhf;
     uhf.m_wPower = 300;
-    uhf.m_nSession = 7;   // two bits only
-    uhf.m_bTarget = 5;    // any non-zero sets the bit
+    uhf.m_nSession = 7; // two bits only
+    uhf.m_bTarget = 5;  // any non-zero sets the bit
     uhf.m_bSelected = 1;
     uhf.m_nChannel = 0x1D; // four bits only
     uhf.m_bHopping = 1;

@@ -16,7 +16,8 @@ protected:
     }
     CZelProtocol& Engine() { return device->m_connection.m_zel; }
     void Feed(const std::vector<u8>& bytes) {
-        for (u8 byte : bytes) Engine().ReceiveChar(byte);
+        for (u8 byte : bytes)
+            Engine().ReceiveChar(byte);
     }
 
     RecordingShell shell;
@@ -43,21 +44,52 @@ TEST_F(ZelReceiveTest, ByteSequencesTable) {
     const std::vector<u8> inputs = {0x02, 0x02, 0x00, 0x01, 0x11, 0x03};
     const ReceiveCase cases[] = {
         {"opcode only goes from opcode straight to end byte", inputs, 1, 0x11, {0x03}, 0, ZEL_STATE_READY},
-        {"two data bytes", {0x02, 0x02, 0x00, 0x03, 0x10, 0x80, 0xFF, 0x03}, 1, 0x10, {0x80, 0xFF, 0x03}, 0,
+        {"two data bytes",
+         {0x02, 0x02, 0x00, 0x03, 0x10, 0x80, 0xFF, 0x03},
+         1,
+         0x10,
+         {0x80, 0xFF, 0x03},
+         0,
          ZEL_STATE_READY},
-        {"start and end bytes inside data are data", ZelFrameOf(0x05, {0x02, 0x03, 0x02}), 1, 0x05,
-         {0x02, 0x03, 0x02, 0x03}, 0, ZEL_STATE_READY},
-        {"two frames in one read", Concat(inputs, ZelFrameOf(0x12, {0x07})), 2, 0x11, {0x03}, 0, ZEL_STATE_READY},
+        {"start and end bytes inside data are data",
+         ZelFrameOf(0x05, {0x02, 0x03, 0x02}),
+         1,
+         0x05,
+         {0x02, 0x03, 0x02, 0x03},
+         0,
+         ZEL_STATE_READY},
+        {"two frames in one read",
+         Concat(inputs, ZelFrameOf(0x12, {0x07})),
+         2,
+         0x11,
+         {0x03},
+         0,
+         ZEL_STATE_READY},
         {"LEN 0 rejected at the low byte", {0x02, 0x02, 0x00, 0x00}, 0, 0, {}, 1, ZEL_STATE_READY},
         {"LEN 2120 rejected", {0x02, 0x02, 0x08, 0x48}, 0, 0, {}, 1, ZEL_STATE_READY},
-        {"wrong end byte, then a good frame", Concat({0x02, 0x02, 0x00, 0x01, 0x11, 0x04}, inputs), 1, 0x11,
-         {0x03}, 1, ZEL_STATE_READY, 6},
+        {"wrong end byte, then a good frame",
+         Concat({0x02, 0x02, 0x00, 0x01, 0x11, 0x04}, inputs),
+         1,
+         0x11,
+         {0x03},
+         1,
+         ZEL_STATE_READY,
+         6},
         {"second start byte missing", Concat({0x02, 0x05}, inputs), 1, 0x11, {0x03}, 1, ZEL_STATE_READY, 2},
         {"noise before the first frame", Concat({0x55}, inputs), 1, 0x11, {0x03}, 1, ZEL_STATE_READY, 1},
         {"0x02 where the end byte belongs is not a new start",
-         Concat({0x02, 0x02, 0x00, 0x01, 0x11, 0x02, 0x02, 0x00, 0x01, 0x11, 0x03}, {}), 0, 0, {}, 1,
+         Concat({0x02, 0x02, 0x00, 0x01, 0x11, 0x02, 0x02, 0x00, 0x01, 0x11, 0x03}, {}),
+         0,
+         0,
+         {},
+         1,
          ZEL_STATE_READY},
-        {"partial frame waits for more", {0x02, 0x02, 0x00, 0x05, 0x06, 0x01}, 0, 0, {}, 0,
+        {"partial frame waits for more",
+         {0x02, 0x02, 0x00, 0x05, 0x06, 0x01},
+         0,
+         0,
+         {},
+         0,
          ZEL_STATE_AWAITING_DATA},
     };
     for (const auto& c : cases) {
@@ -107,9 +139,11 @@ TEST_F(ZelReceiveTest, BadFrameLineIsWrittenOncePerEngineWithTheBytesSoFar) {
 TEST_F(ZelReceiveTest, QueueRingReturnsToZeroWhenEmptied) {
     EXPECT_EQ(Engine().GetPacket(), nullptr);
     EXPECT_EQ(Engine().m_nReadPos, 0);
-    for (int i = 0; i < 3; ++i) Feed(ZelFrameOf(u8(0x20 + i)));
+    for (int i = 0; i < 3; ++i)
+        Feed(ZelFrameOf(u8(0x20 + i)));
     EXPECT_EQ(Engine().m_nWritePos, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Engine().GetPacket()->m_nOpcode, u8(0x20 + i));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Engine().GetPacket()->m_nOpcode, u8(0x20 + i));
     EXPECT_EQ(Engine().m_nReadPos, 0);
     EXPECT_EQ(Engine().m_nWritePos, 0);
     EXPECT_EQ(Engine().GetPacket(), nullptr);
@@ -117,16 +151,20 @@ TEST_F(ZelReceiveTest, QueueRingReturnsToZeroWhenEmptied) {
 
 TEST_F(ZelReceiveTest, RingWrapsAndAFullQueueRefusesTheNewFrameKeepingTheUnreadOnes) {
     // Move the positions near the wrap first.
-    for (int i = 0; i < 250; ++i) Feed(ZelFrameOf(0x01));
-    for (int i = 0; i < 249; ++i) Engine().GetPacket();
+    for (int i = 0; i < 250; ++i)
+        Feed(ZelFrameOf(0x01));
+    for (int i = 0; i < 249; ++i)
+        Engine().GetPacket();
     ASSERT_EQ(Engine().m_nQueued, 1u);
-    for (int i = 0; i < 255; ++i) Feed(ZelFrameOf(u8(i)));
+    for (int i = 0; i < 255; ++i)
+        Feed(ZelFrameOf(u8(i)));
     ASSERT_EQ(Engine().m_nQueued, 256u);
     Feed(ZelFrameOf(0xEE, {0x41}));
     EXPECT_EQ(Engine().m_nQueued, 256u);
     EXPECT_TRUE(shell.HasRow(LOG_DETAIL, "Internal Packet Queue Overflow Error"));
     EXPECT_EQ(Engine().GetPacket()->m_nOpcode, 0x01);
-    for (int i = 0; i < 255; ++i) ASSERT_EQ(Engine().GetPacket()->m_nOpcode, u8(i));
+    for (int i = 0; i < 255; ++i)
+        ASSERT_EQ(Engine().GetPacket()->m_nOpcode, u8(i));
     EXPECT_EQ(Engine().GetPacket(), nullptr);
     // Receiving goes on normally afterwards.
     Feed(ZelFrameOf(0x11));

@@ -26,8 +26,10 @@ void PtyPair::Write(const std::vector<u8>& bytes) const {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
-        if (n > 0) done += std::size_t(n);
-        else poll(nullptr, 0, 1);
+        if (n > 0)
+            done += std::size_t(n);
+        else
+            poll(nullptr, 0, 1);
     }
 }
 

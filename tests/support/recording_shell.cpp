@@ -10,14 +10,17 @@ void RecordingShell::AddEntry(u8 kind, const CString&, const CString&, const CSt
     rows.push_back(std::move(row));
 }
 
-void RecordingShell::AddMiscInfo(u32, const CString& text) { rows.push_back(LoggedRow{0, {}, {}, {}, text, {}, {}}); }
+void RecordingShell::AddMiscInfo(u32, const CString& text) {
+    rows.push_back(LoggedRow{0, {}, {}, {}, text, {}, {}});
+}
 
 void RecordingShell::RemoveDevice(CDevice* device) {
     removedDevices.push_back(device);
     if (!device) return;
     device->m_connection.Disconnect();
     device->m_nKind = kDeviceKindFree;
-    for (auto& node : device->m_aNodes) node.m_nKind = kNodeKindAbsent;
+    for (auto& node : device->m_aNodes)
+        node.m_nKind = kNodeKindAbsent;
 }
 
 void RecordingShell::PumpOneMessage() {

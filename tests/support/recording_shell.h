@@ -27,11 +27,13 @@ public:
     ~RecordingShell() override { SetShellServices(nullptr); }
 
     void AddEntry(u8 kind, const CString& date, const CString& time, const CString& deviceKindName,
-                  const CString& port, const CString& nodeLabel, const CString& detail, const CString& tagData,
-                  const u8* raw, u16 rawLength) override;
+                  const CString& port, const CString& nodeLabel, const CString& detail,
+                  const CString& tagData, const u8* raw, u16 rawLength) override;
     void AddMiscInfo(u32 unused, const CString& text) override;
     void RefreshPages(CNode* node) override { refreshedPages.push_back(node); }
-    void UpdateStatusText(CNode* node, BOOL countMessage) override { statusUpdates.push_back({node, countMessage}); }
+    void UpdateStatusText(CNode* node, BOOL countMessage) override {
+        statusUpdates.push_back({node, countMessage});
+    }
     void RebuildTree() override { ++treeRebuilds; }
     void UpdateNodeItemText(CNode* node) override { itemTextUpdates.push_back(node); }
     void UpdateNodeItemImage(CNode* node) override { itemImageUpdates.push_back(node); }
@@ -41,14 +43,22 @@ public:
     void PlaySound(SoundId sound) override { sounds.push_back(sound); }
     bool IsDemoWindowOpen() override { return demoWindowOpen; }
     void AppendDemoText(const CString& text) override { demoText.push_back(text); }
-    void OpenPleaseWait(const CString& message) override { pleaseWaitOpen = true; pleaseWaitMessage = message; }
+    void OpenPleaseWait(const CString& message) override {
+        pleaseWaitOpen = true;
+        pleaseWaitMessage = message;
+    }
     void ClosePleaseWait() override { pleaseWaitOpen = false; }
     int MessageBox(const CString& text, MessageBoxType type = MB_OK) override;
     bool GetOpenFileName(const CString& filter, const CString& defaultExtension, CString& path) override;
     bool GetSaveFileName(const CString& filter, const CString& defaultExtension, CString& path) override;
-    int RunTagPresenceDetectDlg() override { ++tagPresenceDialogs; return tagPresenceAnswer; }
+    int RunTagPresenceDetectDlg() override {
+        ++tagPresenceDialogs;
+        return tagPresenceAnswer;
+    }
     CString GetProfileString(const CString& name, const CString& defaultValue) override;
-    void WriteProfileString(const CString& name, const CString& value) override { settings[name.str()] = value; }
+    void WriteProfileString(const CString& name, const CString& value) override {
+        settings[name.str()] = value;
+    }
 
     // Rows of one kind, and the details of rows of one kind, in order.
     std::vector<LoggedRow> RowsOfKind(u8 kind) const;
@@ -69,9 +79,9 @@ public:
     bool pleaseWaitOpen = false;
     CString pleaseWaitMessage;
     std::vector<CString> messageBoxes;
-    std::deque<int> messageBoxAnswers; // answered in order; IDOK (or IDYES) when empty
+    std::deque<int> messageBoxAnswers;                // answered in order; IDOK (or IDYES) when empty
     std::function<void(const CString&)> onMessageBox; // runs inside the box, as a modal loop would
-    std::deque<CString> fileDialogAnswers; // a path, or empty for a cancelled dialog
+    std::deque<CString> fileDialogAnswers;            // a path, or empty for a cancelled dialog
     int tagPresenceDialogs = 0;
     int tagPresenceAnswer = IDOK;
     std::map<std::string, CString> settings;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/types.h"
+#include "tests/support/frames.h"
+#include "tests/support/pty_pair.h"
 
 #include <array>
 #include <atomic>
@@ -10,15 +12,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-// A whole direct frame: 02 02 LENhi LENlo OPCODE DATA 03, LEN = 1 + data count.
-std::vector<u8> MakeZelFrame(u8 opcode, const std::vector<u8>& data = {});
-
-// Puts these paths at COM1, COM2, ... for the program's port table.
-void SetSerialPortsEnv(const std::vector<std::string>& paths);
 
 // Wire positions of the 19-byte configuration block that tests commonly look at.
 namespace SimConfig {
@@ -58,8 +55,8 @@ struct SimControllerState {
     std::array<u8, 256> registers{};
     std::array<u8, 9> uhf{};
     std::vector<SimTag> tags;
-    int tagInField = -1;        // index into tags; -1 when no tag is in the field
-    u8 noTagErrorCode = 0x07;   // error code of a tag command without a tag in the field
+    int tagInField = 0;       // index into tags; -1 when no tag is in the field
+    u8 noTagErrorCode = 0x07; // error code of a tag command without a tag in the field
     bool continuousRead = false;
     int resetCount = 0;
 
@@ -85,7 +82,7 @@ public:
     void Update(const std::function<void(SimControllerState&)>& change);
 
     // Script. Each setting holds until changed unless its name says "Next".
-    void SetDelayMs(int ms);                                  // pause before every answer
+    void SetDelayMs(int ms);                                   // pause before every answer
     void SplitNextReply(std::size_t bytesPerChunk, int gapMs); // next answer in pieces
     void CoalesceNextReplies(int count);                       // hold answers, send count in one write
     void EchoCommands(bool on);                                // send each command back first
@@ -104,6 +101,8 @@ public:
     void ClearReceivedFrames();
     // Bytes received that belonged to no well-formed frame.
     std::size_t DiscardedBytes() const;
+    // Every write the simulator made on the line, in order: shows how replies were cut or joined.
+    std::vector<std::vector<u8>> Writes() const;
 
 private:
     // Receive state of the simulator's own frame parser.
@@ -115,7 +114,8 @@ private:
     void Run();
     void Feed(const u8* bytes, std::size_t count);
     void Answer(const std::vector<u8>& command);
-    std::vector<u8> ReplyTo(const std::vector<u8>& command, bool& silent);
+    // The reply frame, or nothing when the controller stays quiet. Called with the lock held.
+    std::optional<std::vector<u8>> ReplyTo(const std::vector<u8>& command);
     void Deliver(std::vector<u8> bytes);
     void WriteMaster(const u8* bytes, std::size_t count);
     // Sleeps, but returns early when the simulator is stopping.
@@ -143,6 +143,7 @@ private:
     std::map<u8, std::vector<u8>> m_cannedAnswers;
     std::vector<std::vector<u8>> m_received;
     std::size_t m_discarded = 0;
+    std::vector<std::vector<u8>> m_writes;
 
     std::mutex m_writeLock; // one writer at a time on the master: the thread or a test's SendRaw
     Parser m_parser;        // the thread's own

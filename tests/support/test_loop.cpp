@@ -35,7 +35,9 @@ void TestLoop::Watch(CTcpSocket* socket, int fd, bool forRead, bool forWrite) {
     m_watched[fd] = Watched{socket, forRead, forWrite};
 }
 
-void TestLoop::Unwatch(int fd) { m_watched.erase(fd); }
+void TestLoop::Unwatch(int fd) {
+    m_watched.erase(fd);
+}
 
 bool TestLoop::DispatchOneSocket(int timeoutMs) {
     if (m_watched.empty()) {
@@ -44,15 +46,18 @@ bool TestLoop::DispatchOneSocket(int timeoutMs) {
     }
     std::vector<pollfd> fds;
     for (const auto& [fd, watched] : m_watched)
-        fds.push_back(pollfd{fd, short((watched.forRead ? POLLIN : 0) | (watched.forWrite ? POLLOUT : 0)), 0});
+        fds.push_back(
+            pollfd{fd, short((watched.forRead ? POLLIN : 0) | (watched.forWrite ? POLLOUT : 0)), 0});
     if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return false;
     for (const auto& ready : fds) {
         if (!ready.revents) continue;
         auto it = m_watched.find(ready.fd);
         if (it == m_watched.end()) continue;
         Watched watched = it->second;
-        if (watched.forWrite && (ready.revents & (POLLOUT | POLLERR | POLLHUP))) watched.socket->NotifyWritable();
-        else if (watched.forRead) watched.socket->NotifyReadable();
+        if (watched.forWrite && (ready.revents & (POLLOUT | POLLERR | POLLHUP)))
+            watched.socket->NotifyWritable();
+        else if (watched.forRead)
+            watched.socket->NotifyReadable();
         return true; // one message per pump
     }
     return false;
@@ -77,7 +82,8 @@ void TestLoop::PumpOne() {
 
 void TestLoop::RunFor(double seconds) {
     std::int64_t end = Clock().NowMs() + std::int64_t(seconds * 1000.0);
-    while (Clock().NowMs() < end) PumpOne();
+    while (Clock().NowMs() < end)
+        PumpOne();
 }
 
 bool TestLoop::RunUntil(const std::function<bool()>& condition, double seconds) {

@@ -1,0 +1,133 @@
+#include "netproto/ruv_protocol.h"
+
+#include "link/connection.h"
+#include "link/data_text.h"
+#include "link/device.h"
+#include "link/node.h"
+#include "link/shell_services.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr u8 kOpcodeTagReadId = 0x07;
+
+// Replies that carry a tag ID at the start of their data.
+constexpr u8 kTagIdOpcodes[] = {0x07, 0x0E, 0x0F, 0x90, 0x91, 0x92, 0x94, 0x95, 0x96, 0x97, 0x9E,
+                                0x9F, 0xB4, 0xB5, 0xB6, 0xB7, 0xBA, 0xBB, 0xBC, 0xBD, 0xC4};
+
+// Responses after which the dispatcher refreshes the pages of the node.
+constexpr u8 kRefreshingOpcodes[] = {
+    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x1A, 0x1B, 0x1F, 0x30, 0x31, 0x33, 0x35, 0x36,
+    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x4C, 0x7A, 0x92, 0x94, 0x95, 0x96, 0x97, 0x98, 0xA4, 0xA5, 0xA6,
+    0xA7, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xC1, 0xC4};
+
+template <std::size_t N> bool IsListed(const u8 (&list)[N], u8 opcode) {
+    return std::find(std::begin(list), std::end(list), opcode) != std::end(list);
+}
+
+u8 TagIdLength(const CNode& node) {
+    if (node.m_config.m_nControllerType == kControllerTypeUhf) return 12;
+    return node.m_config.m_nOptions2 & kOption2ReducedUids ? 4 : 8;
+}
+
+} // namespace
+
+CString CRuvProtocol::TagIdText(const RuvReply& reply) {
+    const CNode& node = reply.node;
+    if (node.m_config.m_nOptions2 & kOption2ReducedUids)
+        return FormatHexId(reply.data, 0, std::min<u32>(8, reply.data.Count()));
+    if (reply.opcode == kOpcodeTagReadId && node.m_config.m_nControllerType == kControllerTypeUhf)
+        return FormatHexId(reply.data, 0, reply.data.Count());
+    if (reply.data.Has(reply.idLength)) return FormatHexId(reply.data, 0, reply.idLength);
+    return CString();
+}
+
+void CRuvProtocol::LogReplyEntry(u8 kind, const RuvReply& reply) {
+    Shell().AddEntry(kind, m_strLogDate, m_strLogTime, m_strLogDevice, m_strLogPort, m_strLogNode,
+                     m_strLogMessage, m_strLogTagData, reply.packet.m_aFrame,
+                     u16(std::min<u32>(reply.packet.m_nFrameLength, kFrameBufferSize)));
+}
+
+void CRuvProtocol::LogResponse(const RuvReply& reply) {
+    LogReplyEntry(LOG_RESPONSE, reply);
+}
+
+void CRuvProtocol::ProcessNextPacket() {
+    if (m_nQueued == 0) return;
+    CTime now = CTime::GetCurrentTime();
+    CProtocolPacket* packet = GetPacket();
+    CDevice* device = OwnDevice();
+    // The receiver admits node bytes up to 32 only; Record guards a packet queued by other means.
+    CNode& node = Record(packet->m_nNode);
+
+    m_strLogDevice = node.m_strShortKindName;
+    m_strLogPort = device ? device->m_strPort : CString();
+    m_strLogNode = node.m_strLabel;
+    m_strLogDate = now.Format("%m/%d/%Y");
+    m_strLogTime = now.Format("%H:%M:%S");
+    m_strLogTagData.Empty();
+
+    RuvReply reply{*packet, PacketData(*packet), packet->m_nNode,   node, device, now,
+                   {},      packet->m_nOpcode,   TagIdLength(node), {}};
+    GetCommandName(reply.opcode, reply.commandName, device);
+    if (IsListed(kTagIdOpcodes, reply.opcode)) reply.tagIdText = TagIdText(reply);
+
+    switch (packet->m_nType) {
+    case RUV_TYPE_RESPONSE:
+        // Set before the handler runs: the handler may send, and the wait of this reply's command
+        // must see it answered once control returns there.
+        node.m_bResponse = 1;
+        node.m_nLastOpcode = reply.opcode;
+        if (!HandleResponse(reply)) {
+            m_strLogMessage.Format("%s Complete", reply.commandName.GetString());
+            LogResponse(reply);
+        }
+        if (reply.endCall) return;
+        if (IsListed(kRefreshingOpcodes, reply.opcode)) Shell().RefreshPages(&node);
+        break;
+    case RUV_TYPE_NOTIFICATION: HandleNotification(reply); break;
+    case RUV_TYPE_ERROR: HandleErrorReply(reply); break;
+    default:
+        m_strLogMessage = "Badly formed RUV Response!";
+        LogResponse(reply);
+        break;
+    }
+    Shell().UpdateStatusText(&node, TRUE);
+}
+
+// Each family of responses adds its handler here.
+bool CRuvProtocol::HandleResponse(RuvReply&) {
+    return false;
+}
+
+// The common part of a notification: what the waits and the status text rely on. The notification
+// codes' own texts, status changes, sounds and re-reads belong to their own handler.
+void CRuvProtocol::HandleNotification(RuvReply& reply) {
+    CNode& node = reply.node;
+    node.m_bResponse = 1;
+    node.m_bNotification = 1;
+    ++node.m_nNotificationCount;
+    node.m_nLastNotificationCode = reply.opcode;
+    node.m_timeLastNotification = reply.dequeueTime;
+    m_strLogMessage.Format("Unidentified Notification Message from Node %d", reply.nodeAddress);
+    node.m_strLastNotification = m_strLogMessage;
+    LogReplyEntry(LOG_NOTIFICATION, reply);
+}
+
+// The common part of an error reply: the flags that end the waits, the count and the Error entry.
+void CRuvProtocol::HandleErrorReply(RuvReply& reply) {
+    CNode& node = reply.node;
+    node.m_bResponse = 1;
+    node.m_bError = 1;
+    ++node.m_nErrorCount;
+    node.m_timeLastError = reply.dequeueTime;
+    CString name;
+    if (GetErrorName(reply.data[0], name))
+        m_strLogMessage.Format("%s Error", name.GetString());
+    else
+        m_strLogMessage = name;
+    LogReplyEntry(LOG_ERROR, reply);
+    node.m_strLastError = m_strLogMessage;
+}

@@ -1,0 +1,532 @@
+#include "tests/support/sim_controller.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr u8 kStart = 0x02;
+constexpr u8 kEnd = 0x03;
+constexpr u8 kErrorOpcode = 0xFF;
+constexpr u32 kMaxLen = 2119; // LEN + 5 bytes fill a 2124-byte buffer
+constexpr std::size_t kMaxReplyData = kMaxLen - 1;
+
+constexpr u8 kErrorGeneralSyntax = 0x21;
+constexpr u8 kErrorImproperTagMemoryAccess = 0x69;
+constexpr u8 kErrorCommandParameter = 0x72;
+constexpr u8 kErrorUnsupportedCommand = 0x77;
+
+constexpr int kPollMs = 20;
+// A reply that nobody reads (no port open on the slave) is dropped after this long, so the
+// simulator never blocks its own shutdown.
+constexpr auto kWriteLimit = std::chrono::seconds(2);
+
+// The data bytes of a command frame; bytes past the end read as 0.
+class CommandData {
+public:
+    explicit CommandData(const std::vector<u8>& frame)
+        : m_begin(frame.data() + 5), m_count(frame.size() >= 6 ? frame.size() - 6 : 0) {}
+    std::size_t Count() const { return m_count; }
+    u8 At(std::size_t i) const { return i < m_count ? m_begin[i] : 0; }
+    u16 Word(std::size_t i) const { return u16(At(i) << 8 | At(i + 1)); }
+    std::vector<u8> Slice(std::size_t from, std::size_t count) const {
+        std::vector<u8> bytes;
+        for (std::size_t i = from; i < from + count && i < m_count; ++i)
+            bytes.push_back(m_begin[i]);
+        return bytes;
+    }
+
+private:
+    const u8* m_begin;
+    std::size_t m_count;
+};
+
+std::vector<u8> ErrorFrame(u8 code) {
+    return ZelFrameOf(kErrorOpcode, {code});
+}
+
+void PutWord(std::vector<u8>& bytes, u16 value) {
+    bytes.push_back(u8(value >> 8));
+    bytes.push_back(u8(value));
+}
+
+} // namespace
+
+SimControllerState::SimControllerState() {
+    // A type-2 controller, software 2.2.D.5, RS232/USB at 115200 baud.
+    config = {0x00, 0x00, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00,
+              0x44, 0x00, 0x00, 0x00, 0x02, 0x02, 0x02, 'D',  0x05};
+    mfrId = {0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78};
+    for (std::size_t r = 0; r < registers.size(); ++r)
+        registers[r] = u8(r ^ 0xA5);
+    // 250 mW, FCC, EPC Class1 Gen2, Q 4, modulation 2, session 1 on channel 5, hopping.
+    uhf = {0x00, 0xFA, 0x02, 0x03, 0x04, 0x02, 0x00, 0x51, 0x01};
+    SimTag first{{0xE0, 0x04, 0x01, 0x00, 0x12, 0x34, 0x56, 0x78}, std::vector<u8>(256)};
+    for (std::size_t i = 0; i < first.memory.size(); ++i)
+        first.memory[i] = u8(i);
+    SimTag second{{0xE0, 0x04, 0x01, 0x00, 0x87, 0x65, 0x43, 0x21}, std::vector<u8>(256, 0x00)};
+    tags = {first, second};
+}
+
+SimController::SimController() {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+    char name[256] = {};
+    termios raw{};
+    if (ptsname_r(master, name, sizeof name) != 0 || tcgetattr(slave, &raw) != 0) {
+        close(master);
+        close(slave);
+        return;
+    }
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    // The simulator keeps a slave descriptor of its own: without one the master reports a hang-up
+    // whenever the program has the port closed, and the line settings would not persist.
+    m_master = master;
+    m_slave = slave;
+    m_slavePath = name;
+    m_thread = std::thread(&SimController::Run, this);
+}
+
+SimController::~SimController() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    if (m_slave >= 0) close(m_slave);
+    if (m_master >= 0) close(m_master);
+}
+
+SimControllerState SimController::State() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_state;
+}
+
+void SimController::Update(const std::function<void(SimControllerState&)>& change) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    change(m_state);
+}
+
+void SimController::SetDelayMs(int ms) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_delayMs = std::max(ms, 0);
+}
+
+void SimController::SplitNextReply(std::size_t bytesPerChunk, int gapMs) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_splitBytes = bytesPerChunk;
+    m_splitGapMs = std::max(gapMs, 0);
+}
+
+void SimController::CoalesceNextReplies(int count) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_coalesceCount = count;
+    m_held.clear();
+    m_heldCount = 0;
+}
+
+void SimController::EchoCommands(bool on) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_echo = on;
+}
+
+void SimController::AnswerWithError(u8 opcode, u8 code) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_errorAnswers[opcode] = code;
+}
+
+void SimController::AnswerWith(u8 opcode, const std::vector<u8>& data) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_cannedAnswers[opcode] = data;
+}
+
+void SimController::ClearAnswers() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_errorAnswers.clear();
+    m_cannedAnswers.clear();
+}
+
+void SimController::StaySilent(bool on) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_silent = on;
+}
+
+void SimController::ReplyToReset(bool on) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_replyToReset = on;
+}
+
+void SimController::SendNoise(const std::vector<u8>& bytes) {
+    WriteMaster(bytes.data(), bytes.size());
+}
+
+void SimController::SendRaw(const std::vector<u8>& bytes) {
+    WriteMaster(bytes.data(), bytes.size());
+}
+
+std::vector<std::vector<u8>> SimController::ReceivedFrames() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_received;
+}
+
+bool SimController::WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, timeout, [&] { return m_received.size() >= count; });
+}
+
+void SimController::ClearReceivedFrames() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_received.clear();
+}
+
+std::size_t SimController::DiscardedBytes() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_discarded;
+}
+
+void SimController::Pause(int ms) {
+    if (ms <= 0) return;
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+}
+
+void SimController::Run() {
+    u8 chunk[4096];
+    while (!m_stop) {
+        pollfd readable{m_master, POLLIN, 0};
+        int ready = poll(&readable, 1, kPollMs);
+        if (ready <= 0) continue;
+        if (!(readable.revents & POLLIN)) {
+            Pause(kPollMs); // a hang-up repeats at once; do not spin on it
+            continue;
+        }
+        ssize_t got = read(m_master, chunk, sizeof chunk);
+        if (got > 0)
+            Feed(chunk, std::size_t(got));
+        else if (got < 0 && errno != EAGAIN && errno != EINTR)
+            Pause(kPollMs);
+    }
+}
+
+// The framing rules of the direct protocol: two start bytes, a LEN of 1..2119, LEN bytes, the end
+// byte. A byte that breaks them discards the frame so far, itself included.
+void SimController::Feed(const u8* bytes, std::size_t count) {
+    std::vector<u8>& frame = m_parser.frame;
+    auto reject = [&] {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_discarded += frame.size();
+        frame.clear();
+    };
+    for (std::size_t i = 0; i < count && !m_stop; ++i) {
+        frame.push_back(bytes[i]);
+        std::size_t size = frame.size();
+        if (size <= 2) {
+            if (bytes[i] != kStart) reject();
+        } else if (size == 4) {
+            u32 len = u32(frame[2]) << 8 | frame[3];
+            if (len < 1 || len > kMaxLen)
+                reject();
+            else
+                m_parser.expected = len + 5;
+        } else if (size > 4 && size == m_parser.expected) {
+            if (bytes[i] != kEnd) {
+                reject();
+                continue;
+            }
+            std::vector<u8> command;
+            command.swap(frame);
+            Answer(command);
+        }
+    }
+}
+
+void SimController::Answer(const std::vector<u8>& command) {
+    std::optional<std::vector<u8>> reply;
+    bool echo = false;
+    int delayMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_received.push_back(command);
+        echo = m_echo;
+        delayMs = m_delayMs;
+        if (!m_silent) {
+            u8 opcode = command[4];
+            if (auto error = m_errorAnswers.find(opcode); error != m_errorAnswers.end())
+                reply = ErrorFrame(error->second);
+            else if (auto canned = m_cannedAnswers.find(opcode); canned != m_cannedAnswers.end())
+                reply = ZelFrameOf(opcode, canned->second);
+            else
+                reply = ReplyTo(command);
+        }
+    }
+    m_changed.notify_all();
+    if (echo) WriteMaster(command.data(), command.size());
+    if (!reply) return;
+    Pause(delayMs);
+    Deliver(std::move(*reply));
+}
+
+void SimController::Deliver(std::vector<u8> bytes) {
+    std::size_t split = 0;
+    int gapMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_coalesceCount > 1) {
+            m_held.insert(m_held.end(), bytes.begin(), bytes.end());
+            if (++m_heldCount < m_coalesceCount) return;
+            bytes.swap(m_held);
+            m_held.clear();
+            m_heldCount = 0;
+            m_coalesceCount = 0;
+        }
+        split = m_splitBytes;
+        gapMs = m_splitGapMs;
+        m_splitBytes = 0;
+    }
+    if (split == 0) {
+        WriteMaster(bytes.data(), bytes.size());
+        return;
+    }
+    for (std::size_t at = 0; at < bytes.size() && !m_stop; at += split) {
+        if (at > 0) Pause(gapMs);
+        WriteMaster(bytes.data() + at, std::min(split, bytes.size() - at));
+    }
+}
+
+void SimController::WriteMaster(const u8* bytes, std::size_t count) {
+    if (m_master < 0) return;
+    std::lock_guard<std::mutex> lock(m_writeLock);
+    {
+        std::lock_guard<std::mutex> stateLock(m_lock);
+        m_writes.emplace_back(bytes, bytes + count);
+    }
+    auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
+    std::size_t done = 0;
+    while (done < count && !m_stop && std::chrono::steady_clock::now() < deadline) {
+        ssize_t wrote = write(m_master, bytes + done, count - done);
+        if (wrote > 0) {
+            done += std::size_t(wrote);
+        } else if (wrote < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd writable{m_master, POLLOUT, 0};
+            poll(&writable, 1, 10);
+        } else {
+            break;
+        }
+    }
+}
+
+std::vector<std::vector<u8>> SimController::Writes() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_writes;
+}
+
+// Answers as a controller does: the command's opcode with the reply data, or an error reply.
+std::optional<std::vector<u8>> SimController::ReplyTo(const std::vector<u8>& command) {
+    const u8 opcode = command[4];
+    const CommandData data(command);
+    SimControllerState& s = m_state;
+    auto reply = [opcode](const std::vector<u8>& bytes = {}) { return ZelFrameOf(opcode, bytes); };
+    auto tag = [&s]() -> SimTag* {
+        if (s.tagInField < 0 || std::size_t(s.tagInField) >= s.tags.size()) return nullptr;
+        return &s.tags[std::size_t(s.tagInField)];
+    };
+    // The range lies in the tag's memory, and its bytes after the prefix fit one reply frame.
+    auto inMemory = [](const SimTag& t, std::size_t start, std::size_t length, std::size_t prefix = 0) {
+        return start + length <= t.memory.size() && prefix + length <= kMaxReplyData;
+    };
+
+    switch (opcode) {
+    case 0x35: // Reset Controller
+        ++s.resetCount;
+        s.continuousRead = false;
+        if (!m_replyToReset) return std::nullopt;
+        return reply();
+
+    case 0x36: // Set Controller Configuration
+        if (data.Count() != s.config.size()) return ErrorFrame(kErrorGeneralSyntax);
+        for (std::size_t i = 0; i < s.config.size(); ++i)
+            s.config[i] = data.At(i);
+        return reply();
+
+    case 0x37: // Get Controller Configuration
+        return reply(std::vector<u8>(s.config.begin(), s.config.end()));
+
+    case 0x38: { // Get Controller Info
+        std::vector<u8> info{s.config[SimConfig::kControllerType]};
+        for (std::size_t i = 0; i < 4; ++i)
+            info.push_back(s.config[SimConfig::kVersion + i]);
+        info.push_back(0);
+        PutWord(info, s.firmwareCrc);
+        info.insert(info.end(), {s.loaderVersion[0], s.loaderVersion[1]});
+        info.insert(info.end(), {s.ethernetModule[0], s.ethernetModule[1], s.ethernetModule[2]});
+        info.push_back(s.longMfrId);
+        info.insert(info.end(), s.mfrId.begin(), s.mfrId.end());
+        info.insert(info.end(), {0, 0, s.infoExtraByte});
+        return reply(info);
+    }
+
+    case 0x70: { // Set Macro, Delete Macro, Delete All Macros
+        if (data.Count() < 4) return ErrorFrame(kErrorGeneralSyntax);
+        u8 macro = data.At(0);
+        bool withBody = data.At(3) == 0xFE;
+        if (macro > kSimMacroCount || (macro == 0 && withBody)) return ErrorFrame(kErrorCommandParameter);
+        for (int m = 1; m <= kSimMacroCount; ++m) {
+            if (macro != 0 && m != macro) continue;
+            auto& body = s.macros[std::size_t(m - 1)];
+            body.fill(0);
+            if (withBody)
+                for (std::size_t i = 0; i < body.size(); ++i)
+                    body[i] = data.At(4 + i);
+        }
+        return reply();
+    }
+
+    case 0x71: { // Get Macro
+        u8 macro = data.At(0);
+        if (macro < 1 || macro > kSimMacroCount) return ErrorFrame(kErrorCommandParameter);
+        const auto& body = s.macros[std::size_t(macro - 1)];
+        return reply(std::vector<u8>(body.begin(), body.end()));
+    }
+
+    case 0x72: { // Execute Macro; 0 halts the running one
+        u8 macro = data.At(0);
+        if (data.Count() < 1 || macro > kSimMacroCount) return ErrorFrame(kErrorCommandParameter);
+        s.lastExecutedMacro = macro;
+        return reply();
+    }
+
+    case 0x56: { // Set Trigger, Disable Trigger, Disable All Triggers
+        if (data.Count() < 16) return ErrorFrame(kErrorGeneralSyntax);
+        u8 trigger = data.At(0);
+        if (trigger > kSimTriggerCount) return ErrorFrame(kErrorCommandParameter);
+        for (int t = 1; t <= kSimTriggerCount; ++t) {
+            if (trigger != 0 && t != trigger) continue;
+            auto& record = s.triggers[std::size_t(t - 1)];
+            for (std::size_t i = 0; i < record.size(); ++i)
+                record[i] = trigger == 0 ? 0 : data.At(1 + i);
+        }
+        return reply();
+    }
+
+    case 0x57: { // Get Trigger
+        u8 trigger = data.At(0);
+        if (trigger < 1 || trigger > kSimTriggerCount) return ErrorFrame(kErrorCommandParameter);
+        const auto& record = s.triggers[std::size_t(trigger - 1)];
+        return reply(std::vector<u8>(record.begin(), record.end()));
+    }
+
+    case 0x10: { // Set Controller Outputs; mask 0x80 sets the UHF power
+        if (data.Count() < 2) return ErrorFrame(kErrorGeneralSyntax);
+        u8 mask = data.At(0);
+        u8 value = data.At(1);
+        if (mask == 0x80) {
+            u16 power = u16(value * 500 / 255);
+            s.uhf[0] = u8(power >> 8);
+            s.uhf[1] = u8(power);
+        } else {
+            s.outputs = u8((s.outputs & ~mask) | (value & mask));
+        }
+        return reply();
+    }
+
+    case 0x11: // Get Controller Inputs
+        return reply({s.inputs});
+
+    case 0x12: // Get Controller Outputs
+        return reply({s.outputs});
+
+    case 0x20: // Set Registers: address, count 1, value
+        if (data.Count() < 3) return ErrorFrame(kErrorGeneralSyntax);
+        s.registers[data.At(0)] = data.At(2);
+        return reply();
+
+    case 0x21: { // Get Registers: first address, count
+        if (data.Count() < 2) return ErrorFrame(kErrorGeneralSyntax);
+        std::size_t first = data.At(0);
+        std::size_t count = std::min<std::size_t>(data.At(1), s.registers.size() - first);
+        return reply(
+            std::vector<u8>(s.registers.begin() + long(first), s.registers.begin() + long(first + count)));
+    }
+
+    case 0x51: // Set Controller Time
+        return reply();
+
+    case 0xC0: // Set UHF Config
+        if (data.Count() < s.uhf.size()) return ErrorFrame(kErrorGeneralSyntax);
+        for (std::size_t i = 0; i < s.uhf.size(); ++i)
+            s.uhf[i] = data.At(i);
+        return reply();
+
+    case 0xC1: // Get UHF Config
+        return reply(std::vector<u8>(s.uhf.begin(), s.uhf.end()));
+
+    case 0x0D: // Start/Stop Continuous Read Mode: start, length, delay; length 0 stops
+        s.continuousRead = data.Word(2) != 0;
+        return reply();
+
+    case 0x07: // Tag Read ID
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        return reply(tag()->id);
+
+    case 0x08: // Tag Search
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        return reply();
+
+    case 0x05: { // Tag Read: start, length, timeout
+        if (data.Count() < 6) return ErrorFrame(kErrorGeneralSyntax);
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        std::size_t start = data.Word(0), length = data.Word(2);
+        if (!inMemory(*tag(), start, length)) return ErrorFrame(kErrorImproperTagMemoryAccess);
+        auto from = tag()->memory.begin() + long(start);
+        return reply(std::vector<u8>(from, from + long(length)));
+    }
+
+    case 0x06: { // Tag Write: start, length, timeout, the bytes
+        if (data.Count() < 6 || data.Count() != 6 + std::size_t(data.Word(2)))
+            return ErrorFrame(kErrorGeneralSyntax);
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        std::size_t start = data.Word(0), length = data.Word(2);
+        if (!inMemory(*tag(), start, length)) return ErrorFrame(kErrorImproperTagMemoryAccess);
+        for (std::size_t i = 0; i < length; ++i)
+            tag()->memory[start + i] = data.At(6 + i);
+        return reply();
+    }
+
+    case 0x04: { // Tag Fill: start, length, timeout, fill byte
+        if (data.Count() < 7) return ErrorFrame(kErrorGeneralSyntax);
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        std::size_t start = data.Word(0), length = data.Word(2);
+        if (!inMemory(*tag(), start, length)) return ErrorFrame(kErrorImproperTagMemoryAccess);
+        std::fill_n(tag()->memory.begin() + long(start), length, data.At(6));
+        return reply();
+    }
+
+    case 0x0E: { // Tag Read ID and Data: the ID, then the bytes of start and length
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        std::vector<u8> bytes = tag()->id;
+        if (data.Count() >= 4) {
+            std::size_t start = data.Word(0), length = data.Word(2);
+            if (!inMemory(*tag(), start, length, bytes.size()))
+                return ErrorFrame(kErrorImproperTagMemoryAccess);
+            bytes.insert(bytes.end(), tag()->memory.begin() + long(start),
+                         tag()->memory.begin() + long(start + length));
+        }
+        return reply(bytes);
+    }
+
+    default: return ErrorFrame(kErrorUnsupportedCommand);
+    }
+}
