@@ -1,9 +1,7 @@
-// Bytes per second through the direct engine's receive path with queueing, and the same bytes
-// copied plainly in the same run; the ratio of the two is the figure to watch.
+// The direct engine's receive path with queueing, as a ratio to a plain copy of the same bytes.
+#include "bench/bench_ratio.h"
 #include "link/device.h"
 #include "tests/support/frames.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
@@ -19,30 +17,25 @@ std::vector<u8> ReplyStream() {
     return stream;
 }
 
-void BM_ZelReceiveAndQueue(benchmark::State& state) {
+void BM_ZelReceiveAndQueueVsCopy(benchmark::State& state) {
     auto device = std::make_unique<CDevice>();
     device->SetKind(2);
     CZelProtocol& zel = device->m_connection.m_zel;
     const std::vector<u8> stream = ReplyStream();
-    for (auto _ : state) {
-        for (u8 byte : stream)
-            zel.ReceiveChar(byte);
-        while (zel.GetPacket()) {
-        }
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(stream.size()));
-}
-BENCHMARK(BM_ZelReceiveAndQueue);
-
-void BM_PlainCopyOfTheSameBytes(benchmark::State& state) {
-    const std::vector<u8> stream = ReplyStream();
     std::vector<u8> target(stream.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), stream.data(), stream.size());
-        benchmark::ClobberMemory();
-    }
+    RunRatio(
+        state,
+        [&] {
+            for (u8 byte : stream) zel.ReceiveChar(byte);
+            while (zel.GetPacket()) {
+            }
+        },
+        [&] {
+            std::memcpy(target.data(), stream.data(), stream.size());
+            benchmark::ClobberMemory();
+        });
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(stream.size()));
 }
-BENCHMARK(BM_PlainCopyOfTheSameBytes);
+BENCHMARK(BM_ZelReceiveAndQueueVsCopy);
 
 } // namespace

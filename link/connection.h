@@ -59,6 +59,172 @@ public:
     bool WaitForNotification(u8 node, u8 code);
     void Delay(double seconds);
 
+    // Command methods, routed by the protocol byte.
+    // Each hands its arguments to the builder of the same name in the engine that m_nProtocol
+    // selects and returns its result; false, with nothing sent, where that protocol lacks the
+    // command. Gateway-level commands always go to the network engine. On the network path a
+    // number too wide for its frame field is refused (false, a Detail line) rather than cut.
+
+    // Gateway or hub itself: network engine whatever the protocol byte.
+    bool GetSoftwareVersion();
+    bool GetControllerList();
+    bool GetClearErrorInfo(u8 action);
+    bool GetDipswitchSettings();
+    bool GetTime();
+    bool GetHubOutputs();
+    bool GetHubInputs();
+    bool GetSubnetBaudRate();
+    bool GetName();
+    bool GetNotificationsSettings();
+    bool GetConfigurationSegment(u16 block);
+    bool SetTime(const CTime& time);
+    bool SetHubOutputs(u16 mask, u16 values);
+    bool SetSubnetBaudRate(u8 baudIndex);
+    bool SetInactiveIdScanningMode(u8 enable);
+    bool SetName(const CString& name);
+    bool SetNotificationsSettings(u16 mask);
+    bool DownloadConfigurationSegment(u16 block, const u8* data); // 128 bytes
+    bool ClearPendingResponses();
+    bool StartSubnet();
+    bool StartConfigurationDownload();
+    bool FinalizeConfiguration();
+    bool Initialize();
+    bool InitializeAllControllers();
+    bool DeleteAllControllerMacros();
+    bool StartDownload(u16 first, u16 second);
+    bool DownloadSoftwareSegment(u16 segment, const u8* data); // 128 bytes
+    bool FinalizeUpdate();
+    bool EndDownloadMode();
+    bool BeginDownloadMode(u8 node);
+    bool MoveController(u8 from, u8 to);
+    bool GetSerialBaudRate();
+    bool SetSerialBaudRate(u8 baudIndex);
+    bool GetDevicenetInfo();
+    bool SetDevicenetInfo(u8 baudIndex, u8 macId);
+    bool GetProfibusInfo();
+    bool SetProfibusInfo(u8 address, u16 inputSize, u16 outputSize);
+    bool StartHostBus();
+    bool ClearPendingResponsesForNode(u8 node);
+
+    // Network protocol only.
+    bool CommandIdle(u8 node);
+    bool GetTriggers(u8 node);
+    bool GetControllerName(u8 node);
+    bool SetMacroName(u8 node, u8 macro, const CString& name);
+    bool SetControllerName(u8 node, const CString& name);
+    bool InitializeController(u8 node);
+
+    // Direct protocol only.
+    bool GetControllerDevicenetInfo(u8 node);
+    bool SetControllerDevicenetInfo(u8 node, u8 baudIndex, u8 macId);
+    bool GetControllerProfibusInfo(u8 node);
+    bool SetControllerProfibusInfo(u8 node, u8 address, u16 inputSize, u16 outputSize);
+    bool GetProfinetInfo(u8 node);
+    bool SetProfinetInfo(u16 inputSize, u16 outputSize, u8 moduleSizeCode, const u8* ipAddress,
+                         const u8* subnetMask, const u8* gateway, const u8* stationName, u8 ipAddressing);
+    bool TagWriteDsfid(u8 node, const u8* id, u16 timeoutMs, u8 newDsfid);
+    bool TagLockDsfid(u8 node, const u8* id, u16 timeoutMs);
+    bool SetIpAddress(u8 node, u8 ip0, u8 ip1, u8 ip2, u8 ip3, u8 mask0, u8 mask1, u8 mask2, u8 mask3);
+    bool GetControllerIpAddress(u8 node);
+    bool ExtendedContinuousRead(u8 node);
+    bool SetBluetoothMacAddress(u8 node, const u8* mac);
+    bool GetBluetoothMacAddress(u8 node);
+    bool CreateBluetoothMacTag(u8 node, const u8* mac);
+    bool SetBluetoothConfiguration(u8 node, u16 powerOffTimeoutS, u8 packetProtocol);
+    bool GetBluetoothConfiguration(u8 node);
+    bool PowerOff(u8 node);
+    bool Beep(u8 node, u8 noteCount, const u16* firstWords, const u16* secondWords);
+
+    // Both protocols; the direct Get Controller Status and Get Macro List send nothing.
+    bool GetControllerStatus(u8 node);
+    bool GetMacroList(u8 node);
+    bool GetControllerConfiguration(u8 node);
+    bool GetControllerInfo(u8 node);
+    bool GetMacro(u8 node, u8 macro);
+    bool GetMacro2(u8 node, u8 macro);
+    bool GetTrigger(u8 node, u8 trigger);
+    bool SetControllerConfiguration(u8 node, u32 start, u32 length, u32 delay, u8 nodeAddress, u8 afi,
+                                    u8 protocol, u8 tagType, u8 acMode, u8 interfaceByte, u8 options1,
+                                    u8 specialSw, u8 options2, u8 controllerType, u8 version0, u8 version1,
+                                    u8 version2, u8 version3);
+    bool SetMacro(u8 node, u8 macro, u8 length, const u8* body);
+    bool SetTrigger(u8 node, u8 trigger, const TriggerRecord& record);
+    bool DeleteAllMacros(u8 node);
+    bool DeleteMacro(u8 node, u8 macro);
+    bool DisableAllTriggers(u8 node);
+    bool DisableTrigger(u8 node, u8 trigger);
+    bool ExecuteMacro(u8 node, u8 macro);
+    bool TagReadId(u8 node, u32 timeoutMs);
+    bool TagWrite(u8 node, u32 start, u32 length, u32 timeoutMs, const u8* data);
+    bool TagFill(u8 node, u32 start, u32 length, u32 timeoutMs, u8 fill);
+    bool TagRead(u8 node, u32 start, u32 length, u32 timeoutMs);
+    bool TagSearch(u8 node, u32 timeoutMs);
+    bool ContinuousRead(u8 node, u32 start, u32 length, u8 delay, u8 withId, u8 extra);
+    bool TagLockBlocks(u8 node, u32 startBlock, u32 blockCount, u32 timeoutMs);
+    bool TagGetBlockStatus(u8 node, u32 startBlock, u32 blockCount, u32 timeoutMs);
+    bool Inventory(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u32 timeoutMs);
+    bool MultitagSearchAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u32 timeoutMs);
+    bool TagFillDataById(u8 node, const u8* id, u16 start, u16 length, u16 timeoutMs, u8 fill);
+    bool TagReadDataById(u8 node, const u8* id, u16 start, u16 length, u16 timeoutMs);
+    bool TagWriteDataById(u8 node, const u8* id, u16 start, u16 length, u16 timeoutMs, const u8* data);
+    bool TagFillDataByEpc(u8 node, const u8* epc, u16 start, u16 length, u16 timeoutMs, u8 fill);
+    bool TagReadDataByEpc(u8 node, const u8* epc, u16 start, u16 length, u16 timeoutMs);
+    bool TagReadTidByEpc(u8 node, const u8* epc, u16 timeoutMs);
+    bool TagWriteDataByEpc(u8 node, const u8* epc, u16 start, u16 length, u16 timeoutMs, const u8* data);
+    bool TagGetInfoById(u8 node, const u8* id, u16 timeoutMs);
+    bool TagGetInfoAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u16 timeoutMs);
+    bool TagReadAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u16 start, u16 length, u16 timeoutMs,
+                    u8 withId);
+    bool TagWriteAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u16 start, u16 length, u16 timeoutMs,
+                     const u8* data);
+    bool TagFillAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u16 start, u16 length, u16 timeoutMs,
+                    u8 fill);
+    bool DownloadSoftwareClearFlashBlock(u8 node, u8 block);
+    bool DownloadSoftware(u8 node, u8 blockByte, const u8* data, u8 length);
+    bool FinalizeDownload(u8 node, u32 checkValue);
+    bool ResetController(u8 node);
+    bool ResetRc632(u8 node);
+    bool SetControllerTime(u8 node, u16 year, u8 month, u8 day, u8 hour, u8 minute, u8 second);
+    bool GetRegisters(u8 node);
+    bool SetRegisters(u8 node, u8 address, u8 value);
+    bool RestoreDefaultRegistersValues(u8 node);
+    bool SaveRegisterValues(u8 node);
+    bool LoadMifareKey(u8 node, u8 sector, u16 timeoutMs, u8 currentKeyType, const u8* currentKey,
+                       u8 newKeyType, const u8* newKey);
+    bool TestMifareKey(u8 node, u8 sector, u16 timeoutMs, u8 keyType, const u8* key);
+    bool ReadFlash(u8 node, u16 address, u16 length);
+    bool GetIpAddress(u8 node, u8 value);
+    bool TagWriteAfi(u8 node, const u8* id, u16 timeoutMs, u8 newAfi);
+    bool TagWriteAfiAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u16 timeoutMs, u8 newAfi);
+    bool TagLockAfi(u8 node, const u8* id, u16 timeoutMs);
+    bool TagLockAfiAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u16 timeoutMs);
+    bool TagSetEasBit(u8 node, const u8* id, u16 timeoutMs, u8 set);
+    bool TagLockEasBit(u8 node, const u8* id, u16 timeoutMs);
+    bool TagEasAlarm(u8 node, const u8* id, u16 timeoutMs);
+    bool TagSetEasBitAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u16 timeoutMs, u8 set);
+    bool TagLockEasBitAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u16 timeoutMs);
+    bool TagEasAlarmAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u16 timeoutMs);
+    bool ResetTagCounter(u8 node);
+    bool MultitagContinuousReadData(u8 node, u8 afi, u8 anticollisionMode, u16 start, u16 length, u8 delay,
+                                    u8 withId, u8 extra);
+    bool GetControllerInputs(u8 node);
+    bool GetControllerOutputs(u8 node);
+    bool SetControllerOutputs(u8 node, u16 mask, u16 values);
+    bool TagLockBlocksById(u8 node, const u8* id, u8 startBlock, u8 blockCount, u16 timeoutMs);
+    bool TagLockBlocksAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u8 startBlock, u8 blockCount,
+                          u16 timeoutMs);
+    bool TagGetBlockStatusById(u8 node, const u8* id, u8 startBlock, u8 blockCount, u16 timeoutMs);
+    bool TagGetBlockStatusAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u8 startBlock, u8 blockCount,
+                              u16 timeoutMs);
+    bool TagIncrementMemory(u8 node, const u8* id, u16 address, u8 byteCount, u32 step, u16 timeoutMs);
+    bool TagDecrementMemory(u8 node, const u8* id, u16 address, u8 byteCount, u32 step, u16 timeoutMs);
+    bool SetUhfConfiguration(u8 node, const UhfConfigBlock& uhf);
+    bool GetUhfConfiguration(u8 node);
+    bool TagReadEpc(u8 node, u16 timeoutMs);
+    bool TagReadTid(u8 node, u16 timeoutMs);
+    bool TagReadEpcAll(u8 node, u16 timeoutMs);
+    bool TagWriteEpc(u8 node, const u8* epc, u16 timeoutMs);
+
     u8 m_aReceiveBuffer[kFrameBufferSize] = {};
     CDevice* m_pDevice = nullptr;
     u8 m_bConnected = 0;

@@ -98,7 +98,7 @@ bool CDeviceConnection::WaitForResponse(u8 node, u8 opcode) {
     });
     if (answered || IsTimeoutExempt(m_nProtocol, opcode)) return true;
     CString name;
-    if (m_nProtocol == PROTOCOL_NETWORK) CRuvProtocol::GetCommandName(opcode, name);
+    if (m_nProtocol == PROTOCOL_NETWORK) CRuvProtocol::GetCommandName(opcode, name, m_pDevice);
     else if (m_nProtocol == PROTOCOL_DIRECT) CZelProtocol::GetCommandName(opcode, name);
     LogTimeout(record, FormatText("%s Response Timeout (Opcode=0x%02X)", name.GetString(), opcode));
     return false;

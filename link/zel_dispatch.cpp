@@ -20,9 +20,9 @@ constexpr u8 kTagIdOpcodes[] = {0x07, 0x0E, 0x0F, 0x80, 0x81, 0x82, 0x84, 0x85, 
                                 0x8F, 0xB4, 0xB5, 0xB6, 0xB7, 0xBA, 0xBB, 0xBC, 0xBD, 0xC2, 0xC4};
 
 bool RefreshesPages(u8 opcode) {
-    static constexpr u8 kListed[] = {0x10, 0x11, 0x12, 0x21, 0x37, 0x38, 0x57, 0x5B, 0x6E, 0x71, 0x74, 0x78,
-                                     0x80, 0x81, 0x82, 0x84, 0x85, 0x86, 0x87, 0x88, 0x8D, 0x8F, 0x90, 0x91,
-                                     0x94, 0x95, 0x96, 0x97, 0xA8, 0xC1, 0xC2, 0xC4};
+    static constexpr u8 kListed[] = {0x10, 0x11, 0x12, 0x21, 0x37, 0x38, 0x57, 0x5B, 0x6E, 0x71, 0x74,
+                                     0x78, 0x80, 0x81, 0x82, 0x84, 0x85, 0x86, 0x87, 0x88, 0x8D, 0x8F,
+                                     0x90, 0x91, 0x94, 0x95, 0x96, 0x97, 0xA8, 0xC1, 0xC2, 0xC4};
     if (opcode >= 0xB0 && opcode <= 0xBF) return true;
     return std::find(std::begin(kListed), std::end(kListed), opcode) != std::end(kListed);
 }
@@ -55,13 +55,16 @@ void CZelProtocol::ProcessNextPacket() {
     m_strLogTime = now.Format("%H:%M:%S");
     node.m_nLastOpcode = packet->m_nOpcode;
 
-    ZelReply reply{*packet, PacketData(*packet), node, device, now, {}, packet->m_nOpcode, TagIdLength(node), {}};
+    ZelReply reply{*packet,           PacketData(*packet), node, device, now, {},
+                   packet->m_nOpcode, TagIdLength(node),   {}};
     GetCommandName(packet->m_nOpcode, reply.commandName);
 
-    if (std::find(std::begin(kTagIdOpcodes), std::end(kTagIdOpcodes), reply.opcode) != std::end(kTagIdOpcodes)) {
+    if (std::find(std::begin(kTagIdOpcodes), std::end(kTagIdOpcodes), reply.opcode) !=
+        std::end(kTagIdOpcodes)) {
         if (node.m_config.m_nOptions2 & kOption2ReducedUids) {
             reply.tagIdText = FormatHexId(reply.data, 0, std::min<u32>(8, reply.data.Count()));
-        } else if (reply.opcode == kOpcodeTagReadId && node.m_config.m_nControllerType == kControllerTypeUhf) {
+        } else if (reply.opcode == kOpcodeTagReadId &&
+                   node.m_config.m_nControllerType == kControllerTypeUhf) {
             // The UHF reader's Tag Read TID reply is handled as a Tag Read TID By EPC reply.
             reply.opcode = kOpcodeTagReadTidByEpc;
             packet->m_nOpcode = kOpcodeTagReadTidByEpc;
@@ -70,7 +73,8 @@ void CZelProtocol::ProcessNextPacket() {
         }
     }
 
-    if (!HandleTagReply(reply) && !HandleConfigurationReply(reply)) {
+    if (!HandleTagReply(reply) && !HandleConfigurationReply(reply) && !HandleIoReply(reply) &&
+        !HandleErrorReply(reply)) {
         m_strLogMessage.Format("Opcode %02X Complete", reply.opcode);
         LogResponse(reply);
     }

@@ -73,6 +73,8 @@ public:
     void ProcessNextPacket();
     bool HandleTagReply(ZelReply& reply);
     bool HandleConfigurationReply(ZelReply& reply);
+    bool HandleIoReply(ZelReply& reply);
+    bool HandleErrorReply(ZelReply& reply);
     // The Response entry of a handler, with the log columns as they stand.
     void LogResponse(const ZelReply& reply);
 

@@ -2,6 +2,8 @@
 
 #include "platform/types.h"
 
+#include <array>
+#include <optional>
 #include <vector>
 
 // A direct frame: 02 02 LENhi LENlo OPCODE DATA 03.
@@ -25,5 +27,27 @@ inline std::vector<u8> RuvReplyOf(u8 type, u8 opcode, u8 node, const std::vector
     frame.push_back(u8(data.size()));
     frame.insert(frame.end(), data.begin(), data.end());
     if (data.size() & 1) frame.push_back(0x00);
+    return frame;
+}
+
+// A network command frame: FF dest LENhi LENlo AA OPCODE 00 dest P0..P5 DATA [pad 0], LEN in 16-bit
+// words from LENhi on.
+inline std::vector<u8> RuvCommandFrameOf(u8 destination, u8 opcode, const std::array<u8, 6>& params = {},
+                                         const std::vector<u8>& data = {}) {
+    u32 len = 6 + (u32(data.size()) + 1) / 2;
+    std::vector<u8> frame{0xFF, destination, u8(len >> 8), u8(len), 0xAA, opcode, 0x00, destination};
+    frame.insert(frame.end(), params.begin(), params.end());
+    frame.insert(frame.end(), data.begin(), data.end());
+    if (data.size() & 1) frame.push_back(0x00);
+    return frame;
+}
+
+// A network reply frame with its header bytes given whole, optionally behind the FF node prefix.
+inline std::vector<u8> RuvReplyFrameOf(u8 type, u8 opcode, u8 node, const std::vector<u8>& data,
+                                       const std::array<u8, 5>& stamp, std::optional<u8> prefixNode = {}) {
+    std::vector<u8> frame;
+    if (prefixNode) frame = {0xFF, *prefixNode};
+    std::vector<u8> body = RuvReplyOf(type, opcode, node, data, std::vector<u8>(stamp.begin(), stamp.end()));
+    frame.insert(frame.end(), body.begin(), body.end());
     return frame;
 }

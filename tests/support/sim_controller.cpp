@@ -7,6 +7,7 @@
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,16 +76,16 @@ SimControllerState::SimControllerState() {
     tags = {first, second};
 }
 
-SimController::SimController() {
+bool OpenSimPty(SimPty& pty) {
     int master = -1;
     int slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
     char name[256] = {};
     termios raw{};
     if (ptsname_r(master, name, sizeof name) != 0 || tcgetattr(slave, &raw) != 0) {
         close(master);
         close(slave);
-        return;
+        return false;
     }
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
@@ -93,10 +94,39 @@ SimController::SimController() {
     fcntl(slave, F_SETFD, FD_CLOEXEC);
     // The simulator keeps a slave descriptor of its own: without one the master reports a hang-up
     // whenever the program has the port closed, and the line settings would not persist.
-    m_master = master;
-    m_slave = slave;
-    m_slavePath = name;
-    m_thread = std::thread(&SimController::Run, this);
+    pty.master = master;
+    pty.slave = slave;
+    pty.slavePath = name;
+    return true;
+}
+
+void CloseSimPty(SimPty& pty) {
+    if (pty.slave >= 0) close(pty.slave);
+    if (pty.master >= 0) close(pty.master);
+    pty.slave = -1;
+    pty.master = -1;
+}
+
+void WriteAllWithin(int fd, const u8* bytes, std::size_t count, const std::atomic<bool>& stop, bool socket) {
+    if (fd < 0) return;
+    auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
+    std::size_t done = 0;
+    while (done < count && !stop && std::chrono::steady_clock::now() < deadline) {
+        ssize_t wrote = socket ? send(fd, bytes + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                               : write(fd, bytes + done, count - done);
+        if (wrote > 0) {
+            done += std::size_t(wrote);
+        } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            pollfd writable{fd, POLLOUT, 0};
+            poll(&writable, 1, 10);
+        } else {
+            break;
+        }
+    }
+}
+
+SimController::SimController() {
+    if (OpenSimPty(m_pty)) m_thread = std::thread(&SimController::Run, this);
 }
 
 SimController::~SimController() {
@@ -106,18 +136,17 @@ SimController::~SimController() {
     }
     m_changed.notify_all();
     if (m_thread.joinable()) m_thread.join();
-    if (m_slave >= 0) close(m_slave);
-    if (m_master >= 0) close(m_master);
+    CloseSimPty(m_pty);
 }
 
 SimControllerState SimController::State() const {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_state;
+    return m_brain.state;
 }
 
 void SimController::Update(const std::function<void(SimControllerState&)>& change) {
     std::lock_guard<std::mutex> lock(m_lock);
-    change(m_state);
+    change(m_brain.state);
 }
 
 void SimController::SetDelayMs(int ms) {
@@ -145,18 +174,18 @@ void SimController::EchoCommands(bool on) {
 
 void SimController::AnswerWithError(u8 opcode, u8 code) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_errorAnswers[opcode] = code;
+    m_brain.errorAnswers[opcode] = code;
 }
 
 void SimController::AnswerWith(u8 opcode, const std::vector<u8>& data) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_cannedAnswers[opcode] = data;
+    m_brain.cannedAnswers[opcode] = data;
 }
 
 void SimController::ClearAnswers() {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_errorAnswers.clear();
-    m_cannedAnswers.clear();
+    m_brain.errorAnswers.clear();
+    m_brain.cannedAnswers.clear();
 }
 
 void SimController::StaySilent(bool on) {
@@ -166,7 +195,7 @@ void SimController::StaySilent(bool on) {
 
 void SimController::ReplyToReset(bool on) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_replyToReset = on;
+    m_brain.replyToReset = on;
 }
 
 void SimController::SendNoise(const std::vector<u8>& bytes) {
@@ -206,14 +235,14 @@ void SimController::Pause(int ms) {
 void SimController::Run() {
     u8 chunk[4096];
     while (!m_stop) {
-        pollfd readable{m_master, POLLIN, 0};
+        pollfd readable{m_pty.master, POLLIN, 0};
         int ready = poll(&readable, 1, kPollMs);
         if (ready <= 0) continue;
         if (!(readable.revents & POLLIN)) {
             Pause(kPollMs); // a hang-up repeats at once; do not spin on it
             continue;
         }
-        ssize_t got = read(m_master, chunk, sizeof chunk);
+        ssize_t got = read(m_pty.master, chunk, sizeof chunk);
         if (got > 0)
             Feed(chunk, std::size_t(got));
         else if (got < 0 && errno != EAGAIN && errno != EINTR)
@@ -262,15 +291,7 @@ void SimController::Answer(const std::vector<u8>& command) {
         m_received.push_back(command);
         echo = m_echo;
         delayMs = m_delayMs;
-        if (!m_silent) {
-            u8 opcode = command[4];
-            if (auto error = m_errorAnswers.find(opcode); error != m_errorAnswers.end())
-                reply = ErrorFrame(error->second);
-            else if (auto canned = m_cannedAnswers.find(opcode); canned != m_cannedAnswers.end())
-                reply = ZelFrameOf(opcode, canned->second);
-            else
-                reply = ReplyTo(command);
-        }
+        if (!m_silent) reply = m_brain.Answer(command);
     }
     m_changed.notify_all();
     if (echo) WriteMaster(command.data(), command.size());
@@ -307,25 +328,13 @@ void SimController::Deliver(std::vector<u8> bytes) {
 }
 
 void SimController::WriteMaster(const u8* bytes, std::size_t count) {
-    if (m_master < 0) return;
+    if (m_pty.master < 0) return;
     std::lock_guard<std::mutex> lock(m_writeLock);
     {
         std::lock_guard<std::mutex> stateLock(m_lock);
         m_writes.emplace_back(bytes, bytes + count);
     }
-    auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
-    std::size_t done = 0;
-    while (done < count && !m_stop && std::chrono::steady_clock::now() < deadline) {
-        ssize_t wrote = write(m_master, bytes + done, count - done);
-        if (wrote > 0) {
-            done += std::size_t(wrote);
-        } else if (wrote < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd writable{m_master, POLLOUT, 0};
-            poll(&writable, 1, 10);
-        } else {
-            break;
-        }
-    }
+    WriteAllWithin(m_pty.master, bytes, count, m_stop, false);
 }
 
 std::vector<std::vector<u8>> SimController::Writes() const {
@@ -333,11 +342,20 @@ std::vector<std::vector<u8>> SimController::Writes() const {
     return m_writes;
 }
 
+std::optional<std::vector<u8>> SimControllerBrain::Answer(const std::vector<u8>& command) {
+    if (command.size() < 6) return ErrorFrame(kErrorGeneralSyntax);
+    const u8 opcode = command[4];
+    if (auto error = errorAnswers.find(opcode); error != errorAnswers.end()) return ErrorFrame(error->second);
+    if (auto canned = cannedAnswers.find(opcode); canned != cannedAnswers.end())
+        return ZelFrameOf(opcode, canned->second);
+    return ReplyTo(command);
+}
+
 // Answers as a controller does: the command's opcode with the reply data, or an error reply.
-std::optional<std::vector<u8>> SimController::ReplyTo(const std::vector<u8>& command) {
+std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>& command) {
     const u8 opcode = command[4];
     const CommandData data(command);
-    SimControllerState& s = m_state;
+    SimControllerState& s = state;
     auto reply = [opcode](const std::vector<u8>& bytes = {}) { return ZelFrameOf(opcode, bytes); };
     auto tag = [&s]() -> SimTag* {
         if (s.tagInField < 0 || std::size_t(s.tagInField) >= s.tags.size()) return nullptr;
@@ -352,7 +370,7 @@ std::optional<std::vector<u8>> SimController::ReplyTo(const std::vector<u8>& com
     case 0x35: // Reset Controller
         ++s.resetCount;
         s.continuousRead = false;
-        if (!m_replyToReset) return std::nullopt;
+        if (!replyToReset) return std::nullopt;
         return reply();
 
     case 0x36: // Set Controller Configuration

@@ -63,6 +63,36 @@ struct SimControllerState {
     SimControllerState();
 };
 
+// The controller without a line: its state, the answers a test scripted for it, and the reply to
+// one direct command frame. Not locked: its owner serialises every use. The simulated gateway holds
+// one for each controller on its subnet.
+class SimControllerBrain {
+public:
+    // The reply frame to a whole command frame (02 02 LEN OPCODE DATA 03), or nothing when the
+    // controller stays quiet. Scripted answers come before the state's own.
+    std::optional<std::vector<u8>> Answer(const std::vector<u8>& command);
+
+    SimControllerState state;
+    std::map<u8, u8> errorAnswers;               // opcode -> error code
+    std::map<u8, std::vector<u8>> cannedAnswers; // opcode -> reply data
+    bool replyToReset = true;
+
+private:
+    std::optional<std::vector<u8>> ReplyTo(const std::vector<u8>& command);
+};
+
+// The simulators' line: a raw pseudo-terminal whose master side is non-blocking.
+struct SimPty {
+    int master = -1;
+    int slave = -1; // kept open: without it the master sees a hang-up while the program has it closed
+    std::string slavePath;
+};
+bool OpenSimPty(SimPty& pty);
+void CloseSimPty(SimPty& pty);
+// Writes every byte within the simulators' write limit, waiting while the descriptor is full; gives
+// up when stop is set. Sockets are written without raising SIGPIPE.
+void WriteAllWithin(int fd, const u8* bytes, std::size_t count, const std::atomic<bool>& stop, bool socket);
+
 // A direct-protocol controller on the far side of a pseudo-terminal. The program opens
 // SlavePath() as a serial port; a thread of the simulator reads the master side, parses the
 // frames and answers them from its state and the test's script.
@@ -74,8 +104,8 @@ public:
     SimController& operator=(const SimController&) = delete;
 
     // False when the pseudo-terminal could not be opened; SlavePath() is empty then.
-    bool IsOpen() const { return m_master >= 0; }
-    const std::string& SlavePath() const { return m_slavePath; }
+    bool IsOpen() const { return m_pty.master >= 0; }
+    const std::string& SlavePath() const { return m_pty.slavePath; }
 
     // A copy of the state, and a change of it, each under the simulator's lock.
     SimControllerState State() const;
@@ -114,22 +144,18 @@ private:
     void Run();
     void Feed(const u8* bytes, std::size_t count);
     void Answer(const std::vector<u8>& command);
-    // The reply frame, or nothing when the controller stays quiet. Called with the lock held.
-    std::optional<std::vector<u8>> ReplyTo(const std::vector<u8>& command);
     void Deliver(std::vector<u8> bytes);
     void WriteMaster(const u8* bytes, std::size_t count);
     // Sleeps, but returns early when the simulator is stopping.
     void Pause(int ms);
 
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_slavePath;
+    SimPty m_pty;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
-    SimControllerState m_state;
+    SimControllerBrain m_brain;
     int m_delayMs = 0;
     std::size_t m_splitBytes = 0;
     int m_splitGapMs = 0;
@@ -138,9 +164,6 @@ private:
     int m_heldCount = 0;
     bool m_echo = false;
     bool m_silent = false;
-    bool m_replyToReset = true;
-    std::map<u8, u8> m_errorAnswers;
-    std::map<u8, std::vector<u8>> m_cannedAnswers;
     std::vector<std::vector<u8>> m_received;
     std::size_t m_discarded = 0;
     std::vector<std::vector<u8>> m_writes;
