@@ -47,6 +47,9 @@ public:
     u8 OpenSocket(const CString& host, u32 port);
     void OnReceive(u8 error);
     u8 OnConnect(u8 error);
+    // The COM connect: probe, model check and start-up sequence; 0 port not opened, 1 no or wrong
+    // device (port closed again), 2 connected.
+    u8 ConnectCom(u8 port, u32 baud);
     void CloseTcp();
     bool Disconnect();
 
@@ -214,8 +217,8 @@ public:
     bool TagLockBlocksAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u8 startBlock, u8 blockCount,
                           u16 timeoutMs);
     bool TagGetBlockStatusById(u8 node, const u8* id, u8 startBlock, u8 blockCount, u16 timeoutMs);
-    bool TagGetBlockStatusAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u8 startBlock, u8 blockCount,
-                              u16 timeoutMs);
+    bool TagGetBlockStatusAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u8 startBlock,
+                              u8 blockCount, u16 timeoutMs);
     bool TagIncrementMemory(u8 node, const u8* id, u16 address, u8 byteCount, u32 step, u16 timeoutMs);
     bool TagDecrementMemory(u8 node, const u8* id, u16 address, u8 byteCount, u32 step, u16 timeoutMs);
     bool SetUhfConfiguration(u8 node, const UhfConfigBlock& uhf);

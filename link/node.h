@@ -5,8 +5,9 @@
 #include "platform/ctime.h"
 #include "platform/types.h"
 
+#include <vector>
+
 class CDevice;
-class CFile;
 
 inline constexpr int kMacroSlots = 8;
 inline constexpr int kTriggerSlots = 8;
@@ -116,6 +117,15 @@ public:
     void RemoveTagId(u8 idLength, const u8* id);
 
     CString GetInfoText() const;
+
+    // Controller configuration file (.NCFG). The Save and Load commands on this node ask for the
+    // file. WriteConfiguration fills file with this node's whole image. ReadConfiguration checks a
+    // whole file first and, only when all of it is sound, loads it into this node and sends it to
+    // the controller; false, with a message naming path and nothing changed, otherwise.
+    void SaveConfigurationFile();
+    void LoadConfigurationFile();
+    bool WriteConfiguration(std::vector<u8>& file);
+    bool ReadConfiguration(const std::vector<u8>& file, const CString& path);
 
     // Identity and bookkeeping.
     u8 m_nLink = 0;

@@ -80,6 +80,20 @@ TEST(ZelFrameOfTest, WritesStartBytesLengthOpcodeDataAndEnd) {
     EXPECT_EQ(frame.size(), 261u);
 }
 
+// The brain answers without a line, scripted answers first; a frame too short to hold an opcode
+// gets the syntax error rather than a read past its end.
+TEST(SimControllerBrainTest, AnswersFramesWithoutALine) {
+    SimControllerBrain brain;
+    brain.state.inputs = 0x05;
+    EXPECT_EQ(brain.Answer(kGetInputs), ZelFrameOf(0x11, {0x05}));
+    brain.errorAnswers[0x11] = 0x30;
+    EXPECT_EQ(brain.Answer(kGetInputs), ZelFrameOf(0xFF, {0x30}));
+    EXPECT_EQ(brain.Answer({0x02, 0x02, 0x00}), ZelFrameOf(0xFF, {0x21}));
+    brain.replyToReset = false;
+    EXPECT_EQ(brain.Answer(ZelFrameOf(0x35)), std::nullopt);
+    EXPECT_EQ(brain.state.resetCount, 1);
+}
+
 // One conversation: an optional state change, then commands and the exact replies they get, then
 // an optional check of the state they left.
 struct Step {

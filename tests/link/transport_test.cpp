@@ -1,6 +1,7 @@
 #include "link/device.h"
 #include "tests/support/frames.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/sim_gateway.h"
 #include "tests/support/test_loop.h"
 
 #include <arpa/inet.h>
@@ -136,25 +137,27 @@ TEST(TcpTransportTest, ConnectReceiveInOrderAndPeerCloseReportedOnce) {
     CDevice& device = loop.Slot(0);
     device.SetKind(17);
     device.m_strPort = "127.0.0.1";
-    // Bytes go to the engine of the protocol byte: make it the direct one, which queues them.
-    device.m_connection.m_nProtocol = PROTOCOL_DIRECT;
-    Listener listener;
+    auto gateway = std::make_unique<SimGateway>();
 
-    EXPECT_EQ(device.m_connection.ConnectTcp("127.0.0.1", listener.Port()), 2);
-    EXPECT_TRUE(shell.HasRow(0, FormatText("Connecting to 127.0.0.1:%u", listener.Port())));
-    listener.Accept();
-    ASSERT_TRUE(loop.RunUntil([&] { return device.m_connection.m_bConnected == 1; }));
+    EXPECT_EQ(device.m_connection.ConnectTcp("127.0.0.1", gateway->Port()), 2);
+    EXPECT_TRUE(shell.HasRow(0, FormatText("Connecting to 127.0.0.1:%u", gateway->Port())));
+    ASSERT_TRUE(loop.RunUntil([&] { return device.m_connection.m_bConnected == 1; }, 30.0));
     EXPECT_TRUE(shell.HasRow(0, "Connection Successful!"));
 
+    // Three replies in one write reach the network engine in order.
     std::vector<u8> bytes;
-    for (int i = 0; i < 3; ++i) {
-        auto frame = ZelFrameOf(u8(0x40 + i), {u8(i)});
+    for (u8 node = 3; node <= 5; ++node) {
+        auto frame = RuvReplyOf(0xAA, 0x0B, node);
         bytes.insert(bytes.end(), frame.begin(), frame.end());
     }
-    listener.Send(bytes);
-    ASSERT_TRUE(loop.RunUntil([&] { return device.m_aNodes[1].m_nLastOpcode == 0x42; }));
+    shell.Clear();
+    gateway->SendRaw(bytes);
+    ASSERT_TRUE(loop.RunUntil([&] { return device.m_aNodes[5].m_bResponse == 1; }));
+    std::vector<CString> nodes;
+    for (const auto& row : shell.RowsOfKind(LOG_RESPONSE)) nodes.push_back(row.node);
+    EXPECT_EQ(nodes, (std::vector<CString>{"Node 3", "Node 4", "Node 5"}));
 
-    listener.CloseClient();
+    gateway.reset(); // the peer closes
     ASSERT_TRUE(loop.RunUntil([&] { return !shell.messageBoxes.empty(); }));
     loop.RunFor(0.2);
     EXPECT_EQ(shell.messageBoxes, std::vector<CString>{"Receive failed with error code 0"});

@@ -180,6 +180,6 @@ private:
     std::size_t m_discarded = 0;
     std::vector<std::vector<u8>> m_writes;
 
-    std::mutex m_writeLock; // one writer at a time; the thread also holds it to drop the client
+    std::mutex m_writeLock;    // one writer at a time; the thread also holds it to drop the client
     std::vector<u8> m_rxFrame; // the thread's own: the command being received
 };
