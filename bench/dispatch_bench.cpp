@@ -29,14 +29,17 @@ void BM_ZelDispatchVsReceive(benchmark::State& state) {
     RunRatio(
         state,
         [&] {
-            for (u8 byte : stream) zel.ReceiveChar(byte);
-            while (zel.m_nQueued) zel.ProcessNextPacket();
+            for (u8 byte : stream)
+                zel.ReceiveChar(byte);
+            while (zel.m_nQueued)
+                zel.ProcessNextPacket();
             shell.rows.clear();
             shell.statusUpdates.clear();
             shell.refreshedPages.clear();
         },
         [&] {
-            for (u8 byte : stream) zel.ReceiveChar(byte);
+            for (u8 byte : stream)
+                zel.ReceiveChar(byte);
             while (zel.GetPacket()) {
             }
         });

@@ -26,7 +26,8 @@ void BM_ZelReceiveAndQueueVsCopy(benchmark::State& state) {
     RunRatio(
         state,
         [&] {
-            for (u8 byte : stream) zel.ReceiveChar(byte);
+            for (u8 byte : stream)
+                zel.ReceiveChar(byte);
             while (zel.GetPacket()) {
             }
         },

@@ -36,7 +36,8 @@ void BM_RuvReceiveAndQueueVsCopy(benchmark::State& state) {
     RunRatio(
         state,
         [&] {
-            for (u8 byte : stream) ruv.ReceiveChar(byte);
+            for (u8 byte : stream)
+                ruv.ReceiveChar(byte);
             while (ruv.GetPacket()) {
             }
         },
@@ -56,12 +57,15 @@ void BM_RuvDispatchVsReceive(benchmark::State& state) {
     RunRatio(
         state,
         [&] {
-            for (u8 byte : stream) ruv.ReceiveChar(byte);
-            while (ruv.m_nQueued) ruv.ProcessNextPacket();
+            for (u8 byte : stream)
+                ruv.ReceiveChar(byte);
+            while (ruv.m_nQueued)
+                ruv.ProcessNextPacket();
             shell.Clear();
         },
         [&] {
-            for (u8 byte : stream) ruv.ReceiveChar(byte);
+            for (u8 byte : stream)
+                ruv.ReceiveChar(byte);
             while (ruv.GetPacket()) {
             }
         });

@@ -4,6 +4,7 @@
 #include "link/connection.h"
 
 #include "link/app_state.h"
+#include "link/controller_records.h"
 #include "link/device.h"
 #include "link/shell_services.h"
 #include "platform/ctime.h"
@@ -22,7 +23,6 @@ constexpr double kControllerClearSeconds = 10.0;
 constexpr auto kGatewaySettleTime = std::chrono::milliseconds(1000);
 
 // The rates whose index a serial gateway's Get Serial Baud Rate reports in the same field.
-constexpr u32 kSerialBaudTable[] = {9600, 19200, 38400, 57600, 115200};
 
 bool IsComGateway(u8 kind) {
     return kind == 13 || kind == 14 || kind == 16;
@@ -146,8 +146,8 @@ u8 CDeviceConnection::ConnectCom(u8 port, u32 baud) {
     CNode& own = NodeRecord(OwnNodeAddress(kind));
     m_nComPort = port;
     m_dwBaud = baud;
-    for (u8 index = 0; index < std::size(kSerialBaudTable); ++index)
-        if (kSerialBaudTable[index] == baud) own.m_nSerialBaud = index;
+    for (u8 index = 0; index < std::size(kBaudRates); ++index)
+        if (kBaudRates[index] == baud) own.m_nSerialBaud = index;
 
     if (!OpenCom(port, baud)) {
         LogMiscInfo(FormatText("Unable to Initialize Com%d", port));

@@ -60,6 +60,10 @@ struct UhfConfigBlock {
     u8 m_aEpc[12] = {};
 };
 
+// The baud table: a baud index 0..4 (controller serial baud, gateway serial link and subnet speed)
+// is one of these rates.
+inline constexpr u32 kBaudRates[] = {9600, 19200, 38400, 57600, 115200};
+
 // Name of controller type t (entry t) or tag type g (entry 15 + g); out-of-range entries give
 // "Unknown Controller".
 const char* GetControllerTypeName(int entry);

@@ -5,6 +5,7 @@
 #include "netproto/ruv_commands_data.h"
 
 #include "link/connection.h"
+#include "link/controller_records.h"
 #include "platform/ctime.h"
 
 #include <iterator>
@@ -18,8 +19,6 @@ constexpr u8 kDefaultSetting = 0xFF; // the gateway's own default for a DeviceNe
 constexpr u8 kMaxDevicenetBaudIndex = 2;
 constexpr u8 kMaxDevicenetMacId = 63;
 
-constexpr long kSubnetBaudRates[] = {9600, 19200, 38400, 57600, 115200};
-constexpr int kSerialBaudRates[] = {9600, 19200, 38400, 57600, 115200};
 constexpr int kDevicenetBaudRates[] = {125000, 250000, 500000};
 
 bool SendToGateway(CRuvProtocol& engine, u8 opcode, const RuvParams& params, const CString& paramText,
@@ -123,13 +122,13 @@ bool CRuvProtocol::SetHubOutputs(u16 mask, u16 values) {
 }
 
 bool CRuvProtocol::SetSubnetBaudRate(u8 code) {
-    CString text = code < std::size(kSubnetBaudRates) ? FormatText("(Baud=%ld)", kSubnetBaudRates[code])
+    CString text = code < std::size(kBaudRates) ? FormatText("(Baud=%d)", int(kBaudRates[code]))
                                                       : FormatText("(Baud Code=%d)", code);
     return SendToGateway(*this, 0x2C, RuvParams{}.Set8(0, code), text);
 }
 
 bool CRuvProtocol::SetSerialBaudRate(u8 index) {
-    CString text = index < std::size(kSerialBaudRates) ? FormatText("(Baud=%d)", kSerialBaudRates[index])
+    CString text = index < std::size(kBaudRates) ? FormatText("(Baud=%d)", int(kBaudRates[index]))
                                                        : FormatText("(Baud Index=%d)", index);
     return SendToGateway(*this, 0x2E, RuvParams{}.Set8(0, index), text);
 }
