@@ -32,6 +32,11 @@ inline constexpr u8 kOption2ReducedUids = 0x01;
 
 inline constexpr u8 kControllerTypeUhf = 11;
 
+// Controller types that always report a software loader version of their own.
+inline bool ShowsLoaderVersion(u8 controllerType) {
+    return controllerType == 0 || controllerType == 1 || controllerType == 3 || controllerType == 9;
+}
+
 struct TriggerRecord {
     u8 m_nCondition = 0;
     u16 m_wInputMask = 0;

@@ -8,13 +8,6 @@
 
 namespace {
 
-bool IsValidMacro(u8 macro) {
-    return macro >= 1 && macro <= kMacroSlots;
-}
-bool IsValidTrigger(u8 trigger) {
-    return trigger >= 1 && trigger <= kTriggerSlots;
-}
-
 // "A=HIGH, C=LOW, " for the set bits of mask among the first bitCount; returns how many were set.
 int AppendLevelList(CString& list, u16 mask, u16 levels, int bitCount) {
     int count = 0;
@@ -148,7 +141,7 @@ bool CNode::IsVersionAtLeast(const CString& minimum) const {
 }
 
 void CNode::UpdateMacroSizeText(u8 macro) {
-    if (!IsValidMacro(macro)) return;
+    if (!IsMacroNumber(macro)) return;
     if (m_aMacroLength[macro] == 0)
         m_aMacroSizeText[macro] = "Empty";
     else
@@ -156,7 +149,7 @@ void CNode::UpdateMacroSizeText(u8 macro) {
 }
 
 CString CNode::GetTriggerText(u8 trigger) const {
-    if (!IsValidTrigger(trigger)) return {};
+    if (!IsTriggerNumber(trigger)) return {};
     const TriggerRecord& record = m_aTrigger[trigger];
 
     CString text;
@@ -224,7 +217,7 @@ CString CNode::GetTriggerText(u8 trigger) const {
 }
 
 u8 CNode::GetMacroLength(u8 macro) const {
-    if (!IsValidMacro(macro)) return 0;
+    if (!IsMacroNumber(macro)) return 0;
     const u8* body = m_aMacroBody[macro];
     for (int j = 254; j >= 0; --j) {
         if (body[j] == 0) continue;
@@ -293,7 +286,7 @@ void CNode::SaveName(const CString& name) const {
 }
 
 CString CNode::LoadMacroName(u8 macro) const {
-    if (!IsValidMacro(macro) || m_aMacroLength[macro] == 0) return {};
+    if (!IsMacroNumber(macro) || m_aMacroLength[macro] == 0) return {};
     return Shell().GetProfileString(FormatText("%dMACRO%s", macro, m_strMfrId.GetString()), "");
 }
 

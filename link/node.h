@@ -16,6 +16,9 @@ inline constexpr int kMultitagEntries = 100;
 inline constexpr int kTagIdMaxLength = 12;
 inline constexpr int kRegisterImageSize = 64;
 
+inline bool IsMacroNumber(u8 macro) { return macro >= 1 && macro <= kMacroSlots; }
+inline bool IsTriggerNumber(u8 trigger) { return trigger >= 1 && trigger <= kTriggerSlots; }
+
 inline constexpr u8 kNodeKindAbsent = 0xFF;
 inline constexpr u8 kNodeKindBehindGateway = 99;
 

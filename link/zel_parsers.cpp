@@ -4,19 +4,6 @@
 #include "link/node.h"
 #include "link/shell_services.h"
 
-namespace {
-
-bool IsTriggerNumber(u8 trigger) {
-    return trigger >= 1 && trigger <= kTriggerSlots;
-}
-
-// Controller types whose info reply also names a software loader version.
-bool ShowsLoaderVersion(u8 controllerType) {
-    return controllerType == 0 || controllerType == 1 || controllerType == 3 || controllerType == 9;
-}
-
-} // namespace
-
 void CZelProtocol::ParseControllerConfiguration(const CProtocolPacket& packet) {
     const PacketData data(packet);
     if (!data.Has(kControllerConfigWireSize)) {

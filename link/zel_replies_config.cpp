@@ -9,10 +9,6 @@
 
 namespace {
 
-bool IsMacroNumber(u8 macro) {
-    return macro >= 1 && macro <= kMacroSlots;
-}
-
 // Gateways and hubs report the macro's length as sent; a controller's is recomputed from its body.
 bool KeepsReportedMacroLength(const CDevice* device) {
     return device && device->m_nKind >= 13 && device->m_nKind <= 19;

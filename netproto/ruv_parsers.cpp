@@ -13,14 +13,6 @@ constexpr u8 kLoaderNodeAddress = 31;
 constexpr u32 kTriggerSlotSize = kTriggerWireSize + 1;
 constexpr u32 kTriggerListSize = kTriggerSlotSize * kTriggerSlots;
 
-bool IsTriggerNumber(u8 trigger) {
-    return trigger >= 1 && trigger <= kTriggerSlots;
-}
-
-// Controller types whose info reply also names a software loader version.
-bool ShowsLoaderVersion(u8 controllerType) {
-    return controllerType == 0 || controllerType == 1 || controllerType == 3 || controllerType == 9;
-}
 
 } // namespace
 
