@@ -1,12 +1,13 @@
-#include "platform/serial_port.h"
+#include "shell/quillmark_app.h"
 
-#include <cstdio>
+#include <QApplication>
 
-// Console front end until the desktop shell lands: lists the serial ports the tool would offer.
-int main() {
-    std::printf("Quillmark Configuration Tool\nSerial ports:\n");
-    int number = 1;
-    for (const auto& path : ComPortTable()) std::printf("  Com%d  %s\n", number++, path.GetString());
-    if (number == 1) std::printf("  (none)\n");
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    CQuillmarkApp app;
+    if (!app.InitInstance(argc, argv)) return 1;
+    application.exec();
+    // However the event loop ended (a session's end, say), the process leaves by the exit path.
+    app.OnAppExit();
     return 0;
 }

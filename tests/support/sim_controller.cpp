@@ -130,11 +130,7 @@ SimController::SimController() {
 }
 
 SimController::~SimController() {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_stop = true;
-    }
-    m_changed.notify_all();
+    Stop();
     if (m_thread.joinable()) m_thread.join();
     CloseSimPty(m_pty);
 }
@@ -147,29 +143,6 @@ SimControllerState SimController::State() const {
 void SimController::Update(const std::function<void(SimControllerState&)>& change) {
     std::lock_guard<std::mutex> lock(m_lock);
     change(m_brain.state);
-}
-
-void SimController::SetDelayMs(int ms) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_delayMs = std::max(ms, 0);
-}
-
-void SimController::SplitNextReply(std::size_t bytesPerChunk, int gapMs) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_splitBytes = bytesPerChunk;
-    m_splitGapMs = std::max(gapMs, 0);
-}
-
-void SimController::CoalesceNextReplies(int count) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_coalesceCount = count;
-    m_held.clear();
-    m_heldCount = 0;
-}
-
-void SimController::EchoCommands(bool on) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_echo = on;
 }
 
 void SimController::AnswerWithError(u8 opcode, u8 code) {
@@ -188,11 +161,6 @@ void SimController::ClearAnswers() {
     m_brain.cannedAnswers.clear();
 }
 
-void SimController::StaySilent(bool on) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_silent = on;
-}
-
 void SimController::ReplyToReset(bool on) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_brain.replyToReset = on;
@@ -206,35 +174,9 @@ void SimController::SendRaw(const std::vector<u8>& bytes) {
     WriteMaster(bytes.data(), bytes.size());
 }
 
-std::vector<std::vector<u8>> SimController::ReceivedFrames() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_received;
-}
-
-bool SimController::WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> lock(m_lock);
-    return m_changed.wait_for(lock, timeout, [&] { return m_received.size() >= count; });
-}
-
-void SimController::ClearReceivedFrames() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_received.clear();
-}
-
-std::size_t SimController::DiscardedBytes() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_discarded;
-}
-
-void SimController::Pause(int ms) {
-    if (ms <= 0) return;
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
-}
-
 void SimController::Run() {
     u8 chunk[4096];
-    while (!m_stop) {
+    while (!Stopping()) {
         pollfd readable{m_pty.master, POLLIN, 0};
         int ready = poll(&readable, 1, kPollMs);
         if (ready <= 0) continue;
@@ -255,11 +197,10 @@ void SimController::Run() {
 void SimController::Feed(const u8* bytes, std::size_t count) {
     std::vector<u8>& frame = m_parser.frame;
     auto reject = [&] {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_discarded += frame.size();
+        RecordDiscarded(frame.size());
         frame.clear();
     };
-    for (std::size_t i = 0; i < count && !m_stop; ++i) {
+    for (std::size_t i = 0; i < count && !Stopping(); ++i) {
         frame.push_back(bytes[i]);
         std::size_t size = frame.size();
         if (size <= 2) {
@@ -283,63 +224,20 @@ void SimController::Feed(const u8* bytes, std::size_t count) {
 }
 
 void SimController::Answer(const std::vector<u8>& command) {
-    std::optional<std::vector<u8>> reply;
-    bool echo = false;
-    int delayMs = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_received.push_back(command);
-        echo = m_echo;
-        delayMs = m_delayMs;
-        if (!m_silent) reply = m_brain.Answer(command);
-    }
-    m_changed.notify_all();
-    if (echo) WriteMaster(command.data(), command.size());
-    if (!reply) return;
-    Pause(delayMs);
-    Deliver(std::move(*reply));
-}
-
-void SimController::Deliver(std::vector<u8> bytes) {
-    std::size_t split = 0;
-    int gapMs = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_coalesceCount > 1) {
-            m_held.insert(m_held.end(), bytes.begin(), bytes.end());
-            if (++m_heldCount < m_coalesceCount) return;
-            bytes.swap(m_held);
-            m_held.clear();
-            m_heldCount = 0;
-            m_coalesceCount = 0;
-        }
-        split = m_splitBytes;
-        gapMs = m_splitGapMs;
-        m_splitBytes = 0;
-    }
-    if (split == 0) {
-        WriteMaster(bytes.data(), bytes.size());
-        return;
-    }
-    for (std::size_t at = 0; at < bytes.size() && !m_stop; at += split) {
-        if (at > 0) Pause(gapMs);
-        WriteMaster(bytes.data() + at, std::min(split, bytes.size() - at));
-    }
+    Respond(
+        command,
+        [&] {
+            std::lock_guard<std::mutex> lock(m_lock);
+            return m_brain.Answer(command);
+        },
+        [this](const u8* bytes, std::size_t count) { WriteMaster(bytes, count); });
 }
 
 void SimController::WriteMaster(const u8* bytes, std::size_t count) {
     if (m_pty.master < 0) return;
     std::lock_guard<std::mutex> lock(m_writeLock);
-    {
-        std::lock_guard<std::mutex> stateLock(m_lock);
-        m_writes.emplace_back(bytes, bytes + count);
-    }
-    WriteAllWithin(m_pty.master, bytes, count, m_stop, false);
-}
-
-std::vector<std::vector<u8>> SimController::Writes() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_writes;
+    RecordWrite(bytes, count);
+    WriteAllWithin(m_pty.master, bytes, count, StopFlag(), false);
 }
 
 std::optional<std::vector<u8>> SimControllerBrain::Answer(const std::vector<u8>& command) {

@@ -3,11 +3,10 @@
 #include "platform/types.h"
 #include "tests/support/frames.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/sim_line_script.h"
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -95,8 +94,9 @@ void WriteAllWithin(int fd, const u8* bytes, std::size_t count, const std::atomi
 
 // A direct-protocol controller on the far side of a pseudo-terminal. The program opens
 // SlavePath() as a serial port; a thread of the simulator reads the master side, parses the
-// frames and answers them from its state and the test's script.
-class SimController {
+// frames and answers them from its state and the test's script (the line's part of which, and the
+// record of received frames and writes, come from SimLineScript).
+class SimController : public SimLineScript {
 public:
     SimController();
     ~SimController();
@@ -111,28 +111,13 @@ public:
     SimControllerState State() const;
     void Update(const std::function<void(SimControllerState&)>& change);
 
-    // Script. Each setting holds until changed unless its name says "Next".
-    void SetDelayMs(int ms);                                   // pause before every answer
-    void SplitNextReply(std::size_t bytesPerChunk, int gapMs); // next answer in pieces
-    void CoalesceNextReplies(int count);                       // hold answers, send count in one write
-    void EchoCommands(bool on);                                // send each command back first
-    void AnswerWithError(u8 opcode, u8 code);                  // error reply to this opcode
-    void AnswerWith(u8 opcode, const std::vector<u8>& data);   // this reply data to this opcode
-    void ClearAnswers();                                       // forget the two tables above
-    void StaySilent(bool on);                                  // answer nothing
-    void ReplyToReset(bool on);                                // answer Reset Controller (default)
+    // The controller's part of the script; each setting holds until changed.
+    void AnswerWithError(u8 opcode, u8 code);                // error reply to this opcode
+    void AnswerWith(u8 opcode, const std::vector<u8>& data); // this reply data to this opcode
+    void ClearAnswers();                                     // forget the two tables above
+    void ReplyToReset(bool on);                              // answer Reset Controller (default)
     void SendNoise(const std::vector<u8>& bytes);
     void SendRaw(const std::vector<u8>& bytes);
-
-    // Every well-formed command frame received, whole and in order.
-    std::vector<std::vector<u8>> ReceivedFrames() const;
-    // True once at least count frames have been received; false when the time ran out first.
-    bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
-    void ClearReceivedFrames();
-    // Bytes received that belonged to no well-formed frame.
-    std::size_t DiscardedBytes() const;
-    // Every write the simulator made on the line, in order: shows how replies were cut or joined.
-    std::vector<std::vector<u8>> Writes() const;
 
 private:
     // Receive state of the simulator's own frame parser.
@@ -144,29 +129,13 @@ private:
     void Run();
     void Feed(const u8* bytes, std::size_t count);
     void Answer(const std::vector<u8>& command);
-    void Deliver(std::vector<u8> bytes);
     void WriteMaster(const u8* bytes, std::size_t count);
-    // Sleeps, but returns early when the simulator is stopping.
-    void Pause(int ms);
 
     SimPty m_pty;
     std::thread m_thread;
-    std::atomic<bool> m_stop{false};
 
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_changed;
+    mutable std::mutex m_lock; // guards the brain
     SimControllerBrain m_brain;
-    int m_delayMs = 0;
-    std::size_t m_splitBytes = 0;
-    int m_splitGapMs = 0;
-    int m_coalesceCount = 0;
-    std::vector<u8> m_held;
-    int m_heldCount = 0;
-    bool m_echo = false;
-    bool m_silent = false;
-    std::vector<std::vector<u8>> m_received;
-    std::size_t m_discarded = 0;
-    std::vector<std::vector<u8>> m_writes;
 
     std::mutex m_writeLock; // one writer at a time on the master: the thread or a test's SendRaw
     Parser m_parser;        // the thread's own

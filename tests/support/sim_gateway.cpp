@@ -117,11 +117,7 @@ SimGateway::SimGateway(SimLine line) : m_line(line) {
 }
 
 SimGateway::~SimGateway() {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_stop = true;
-    }
-    m_changed.notify_all();
+    Stop();
     if (m_thread.joinable()) m_thread.join();
     if (m_line == SimLine::Tcp) {
         DropClient();
@@ -149,29 +145,6 @@ void SimGateway::Update(const std::function<void(SimGatewayState&)>& change) {
     change(m_state);
 }
 
-void SimGateway::SetDelayMs(int ms) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_delayMs = std::max(ms, 0);
-}
-
-void SimGateway::SplitNextReply(std::size_t bytesPerChunk, int gapMs) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_splitBytes = bytesPerChunk;
-    m_splitGapMs = std::max(gapMs, 0);
-}
-
-void SimGateway::CoalesceNextReplies(int count) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_coalesceCount = count;
-    m_held.clear();
-    m_heldCount = 0;
-}
-
-void SimGateway::EchoCommands(bool on) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_echo = on;
-}
-
 void SimGateway::AnswerWithError(u8 opcode, u8 code) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_errorAnswers[opcode] = code;
@@ -186,11 +159,6 @@ void SimGateway::ClearAnswers() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_errorAnswers.clear();
     m_cannedAnswers.clear();
-}
-
-void SimGateway::StaySilent(bool on) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_silent = on;
 }
 
 void SimGateway::PrefixReplies(bool on) {
@@ -222,39 +190,8 @@ bool SimGateway::SendNotification(u8 node, u8 code, const std::vector<u8>& data)
     return true;
 }
 
-std::vector<std::vector<u8>> SimGateway::ReceivedFrames() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_received;
-}
-
-bool SimGateway::WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> lock(m_lock);
-    return m_changed.wait_for(lock, timeout, [&] { return m_received.size() >= count; });
-}
-
-void SimGateway::ClearReceivedFrames() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_received.clear();
-}
-
-std::size_t SimGateway::DiscardedBytes() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_discarded;
-}
-
-std::vector<std::vector<u8>> SimGateway::Writes() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_writes;
-}
-
-void SimGateway::Pause(int ms) {
-    if (ms <= 0) return;
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
-}
-
 void SimGateway::Run() {
-    while (!m_stop) {
+    while (!Stopping()) {
         int client = m_client;
         if (client < 0)
             ServeListener();
@@ -332,14 +269,11 @@ std::size_t CommandLength(const Bytes& frame) {
 // next FF, from which the frame so far is judged again: a frame that starts inside noise is found.
 void SimGateway::Feed(const u8* bytes, std::size_t count) {
     Bytes& frame = m_rxFrame;
-    for (std::size_t i = 0; i < count && !m_stop; ++i) {
+    for (std::size_t i = 0; i < count && !Stopping(); ++i) {
         frame.push_back(bytes[i]);
         while (!frame.empty() && !IsCommandSoFar(frame)) {
             auto next = std::find(frame.begin() + 1, frame.end(), kStart);
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                m_discarded += std::size_t(next - frame.begin());
-            }
+            RecordDiscarded(std::size_t(next - frame.begin()));
             frame.erase(frame.begin(), next);
         }
         if (frame.size() >= kHeaderSize && frame.size() == CommandLength(frame)) {
@@ -351,67 +285,26 @@ void SimGateway::Feed(const u8* bytes, std::size_t count) {
 }
 
 void SimGateway::Answer(const std::vector<u8>& command) {
-    std::optional<Bytes> reply;
-    bool echo = false;
-    int delayMs = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_received.push_back(command);
-        echo = m_echo;
-        delayMs = m_delayMs;
-        if (!m_silent) {
+    Respond(
+        command,
+        [&]() -> std::optional<Bytes> {
+            std::lock_guard<std::mutex> lock(m_lock);
             const Command c(command);
             if (auto error = m_errorAnswers.find(c.Opcode()); error != m_errorAnswers.end())
-                reply = Frame(kError, c.Opcode(), c.Destination(), {error->second});
-            else if (auto canned = m_cannedAnswers.find(c.Opcode()); canned != m_cannedAnswers.end())
-                reply = Frame(kResponse, c.Opcode(), c.Destination(), canned->second);
-            else
-                reply = ReplyTo(command);
-        }
-    }
-    m_changed.notify_all();
-    if (echo) WriteLine(command.data(), command.size());
-    if (!reply) return;
-    Pause(delayMs);
-    Deliver(std::move(*reply));
-}
-
-void SimGateway::Deliver(std::vector<u8> bytes) {
-    std::size_t split = 0;
-    int gapMs = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_coalesceCount > 1) {
-            m_held.insert(m_held.end(), bytes.begin(), bytes.end());
-            if (++m_heldCount < m_coalesceCount) return;
-            bytes.swap(m_held);
-            m_held.clear();
-            m_heldCount = 0;
-            m_coalesceCount = 0;
-        }
-        split = m_splitBytes;
-        gapMs = m_splitGapMs;
-        m_splitBytes = 0;
-    }
-    if (split == 0) {
-        WriteLine(bytes.data(), bytes.size());
-        return;
-    }
-    for (std::size_t at = 0; at < bytes.size() && !m_stop; at += split) {
-        if (at > 0) Pause(gapMs);
-        WriteLine(bytes.data() + at, std::min(split, bytes.size() - at));
-    }
+                return Frame(kError, c.Opcode(), c.Destination(), {error->second});
+            if (auto canned = m_cannedAnswers.find(c.Opcode()); canned != m_cannedAnswers.end())
+                return Frame(kResponse, c.Opcode(), c.Destination(), canned->second);
+            return ReplyTo(command);
+        },
+        [this](const u8* bytes, std::size_t count) { WriteLine(bytes, count); });
 }
 
 void SimGateway::WriteLine(const u8* bytes, std::size_t count) {
     std::lock_guard<std::mutex> lock(m_writeLock);
     const int fd = m_client;
     if (fd < 0) return;
-    {
-        std::lock_guard<std::mutex> stateLock(m_lock);
-        m_writes.emplace_back(bytes, bytes + count);
-    }
-    WriteAllWithin(fd, bytes, count, m_stop, m_line == SimLine::Tcp);
+    RecordWrite(bytes, count);
+    WriteAllWithin(fd, bytes, count, StopFlag(), m_line == SimLine::Tcp);
 }
 
 std::vector<u8> SimGateway::Frame(u8 type, u8 opcode, u8 node, const std::vector<u8>& data,

@@ -3,6 +3,7 @@
 #include "platform/types.h"
 #include "tests/support/frames.h"
 #include "tests/support/sim_controller.h"
+#include "tests/support/sim_line_script.h"
 
 #include <array>
 #include <atomic>
@@ -88,8 +89,9 @@ struct SimGatewayState {
 // A network-protocol gateway or hub on a loopback TCP port (127.0.0.1, one client at a time) or on
 // a pseudo-terminal for the serial gateways. A thread of the simulator reads the commands, answers
 // gateway commands from its state, node commands from the controllers on its subnet, and runs
-// passthrough frames on the addressed controller.
-class SimGateway {
+// passthrough frames on the addressed controller. The line's part of the script, and the record of
+// received frames and writes, come from SimLineScript.
+class SimGateway : public SimLineScript {
 public:
     explicit SimGateway(SimLine line = SimLine::Tcp);
     ~SimGateway();
@@ -106,16 +108,11 @@ public:
     SimGatewayState State() const;
     void Update(const std::function<void(SimGatewayState&)>& change);
 
-    // Script. Each setting holds until changed unless its name says "Next". The answer tables take
+    // The gateway's part of the script; each setting holds until changed. The answer tables take
     // network opcodes and apply to every node.
-    void SetDelayMs(int ms);
-    void SplitNextReply(std::size_t bytesPerChunk, int gapMs);
-    void CoalesceNextReplies(int count);
-    void EchoCommands(bool on);
     void AnswerWithError(u8 opcode, u8 code);                // TYPE 0xFF reply with this code
     void AnswerWith(u8 opcode, const std::vector<u8>& data); // this reply data to this opcode
     void ClearAnswers();
-    void StaySilent(bool on);
     void PrefixReplies(bool on);      // put FF node before every reply and notification
     void PassthroughEndByte(bool on); // keep the direct reply's end byte in a passthrough reply (default)
     void SendNoise(const std::vector<u8>& bytes);
@@ -123,13 +120,6 @@ public:
     // A notification (TYPE 0xFE) about node with the code and data, stamped with the gateway's time.
     // False when no client is connected.
     bool SendNotification(u8 node, u8 code, const std::vector<u8>& data = {});
-
-    // Every well-formed command frame received, whole and in order.
-    std::vector<std::vector<u8>> ReceivedFrames() const;
-    bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
-    void ClearReceivedFrames();
-    std::size_t DiscardedBytes() const;
-    std::vector<std::vector<u8>> Writes() const;
 
 private:
     void Run();
@@ -149,9 +139,7 @@ private:
     std::optional<std::vector<u8>> GatewayReply(const std::vector<u8>& command);
     std::optional<std::vector<u8>> NodeReply(const std::vector<u8>& command, SimSubnetNode& node);
     std::optional<std::vector<u8>> PassthroughReply(const std::vector<u8>& command, SimSubnetNode& node);
-    void Deliver(std::vector<u8> bytes);
     void WriteLine(const u8* bytes, std::size_t count);
-    void Pause(int ms);
 
     SimLine m_line;
     int m_listener = -1;
@@ -159,26 +147,14 @@ private:
     SimPty m_pty;
     std::atomic<int> m_client{-1}; // the connected client's socket, or the pty master
     std::thread m_thread;
-    std::atomic<bool> m_stop{false};
 
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_changed;
+    mutable std::mutex m_lock;                 // guards the state and the answer settings below
+    mutable std::condition_variable m_changed; // a client came or went
     SimGatewayState m_state;
-    int m_delayMs = 0;
-    std::size_t m_splitBytes = 0;
-    int m_splitGapMs = 0;
-    int m_coalesceCount = 0;
-    std::vector<u8> m_held;
-    int m_heldCount = 0;
-    bool m_echo = false;
-    bool m_silent = false;
     bool m_prefix = false;
     bool m_passthroughEndByte = true;
     std::map<u8, u8> m_errorAnswers;
     std::map<u8, std::vector<u8>> m_cannedAnswers;
-    std::vector<std::vector<u8>> m_received;
-    std::size_t m_discarded = 0;
-    std::vector<std::vector<u8>> m_writes;
 
     std::mutex m_writeLock;    // one writer at a time; the thread also holds it to drop the client
     std::vector<u8> m_rxFrame; // the thread's own: the command being received

@@ -1,0 +1,86 @@
+// Processor time that one command costs while it waits out its 5 s response timeout on a silent
+// controller, with the program's own pump and service timer: as a share of one core, for the whole
+// process (the serial reader thread and the silent simulator included) and for the user-interface
+// thread alone. A pump that spins would show a share near 1.
+#include "link/device.h"
+#include "shell/quillmark_app.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/sim_controller.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+constexpr double kWaitSeconds = 5.0;
+
+double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// One application for the whole run (another benchmark's, when it made one first), on the offscreen
+// platform, with settings of its own so that the user's logging settings are never read.
+void EnsureApplication() {
+    static QTemporaryDir configHome;
+    static bool prepared = [] {
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+        qputenv("HOME", configHome.path().toLocal8Bit());
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }();
+    (void)prepared;
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "quillmark_bench";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: at the end of the process Qt's own globals are already gone.
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
+}
+
+void BM_IdleWaitProcessorShare(benchmark::State& state) {
+    EnsureApplication();
+    SimController sim;
+    sim.StaySilent(true);
+    SetSerialPortsEnv({sim.SlavePath()});
+    CQuillmarkApp app;
+    app.m_readLogicalDpi = [] { return LogicalDpi{96, 96}; };
+    char name[] = "quillmark";
+    char* argv[] = {name, nullptr};
+    if (!app.InitInstance(1, argv)) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    CDevice& device = app.Devices()[0];
+    device.SetKind(2);
+    device.m_strPort = "Com1";
+    if (!device.m_connection.OpenCom(1, 115200)) {
+        state.SkipWithError("cannot open the simulated controller's port");
+        return;
+    }
+    device.m_connection.m_dResponseTimeout = kWaitSeconds;
+
+    double wall = 0, processCpu = 0, threadCpu = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        device.m_connection.GetControllerInputs(1);
+        threadCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+        processCpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["process_share_of_core"] = wall > 0 ? processCpu / wall : 0;
+    state.counters["ui_thread_share_of_core"] = wall > 0 ? threadCpu / wall : 0;
+    state.counters["wait_s"] = state.iterations() ? wall / double(state.iterations()) : 0;
+}
+BENCHMARK(BM_IdleWaitProcessorShare)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "shell/log_model.h"
+
+#include "shell/image_lists.h"
+
+namespace {
+
+struct ColumnInfo {
+    const char* title;
+    int width;
+};
+
+constexpr ColumnInfo kColumns[CLogModel::ColumnCount] = {
+    {"Time", 100}, {"Detail", 200}, {"Device", 120}, {"Node", 45}, {"Tag Data", 150}, {"Raw Bytes", 2500},
+};
+
+const CString& CellText(const LogRow& row, int column) {
+    switch (column) {
+    case CLogModel::ColTime: return row.time;
+    case CLogModel::ColDetail: return row.detail;
+    case CLogModel::ColDevice: return row.device;
+    case CLogModel::ColNode: return row.node;
+    case CLogModel::ColTagData: return row.tagData;
+    default: return row.rawBytes;
+    }
+}
+
+} // namespace
+
+const char* CLogModel::ColumnTitle(int column) {
+    return column >= 0 && column < ColumnCount ? kColumns[column].title : "";
+}
+
+int CLogModel::ColumnWidth(int column) {
+    return column >= 0 && column < ColumnCount ? kColumns[column].width : 0;
+}
+
+int CLogModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CLogModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant CLogModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
+    const LogRow& row = Row(index.row());
+    if (role == Qt::DisplayRole) {
+        const CString& text = CellText(row, index.column());
+        return QString::fromLatin1(text.GetString(), text.GetLength());
+    }
+    if (role == Qt::DecorationRole && index.column() == ColTime) return LogEntryImage(row.kind);
+    return {};
+}
+
+QVariant CLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return QString::fromLatin1(ColumnTitle(section));
+}
+
+void CLogModel::EmptyIfFull() {
+    if (m_rows.size() > std::size_t(kRowsBeforeEmptying)) Clear();
+}
+
+void CLogModel::Append(LogRow row) {
+    EmptyIfFull();
+    int at = rowCount();
+    beginInsertRows({}, at, at);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+}
+
+void CLogModel::Clear() {
+    if (m_rows.empty()) return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}

@@ -1,0 +1,202 @@
+#include "shell/qt_shell_services.h"
+
+#include "link/device.h"
+#include "shell/log_view.h"
+#include "shell/main_frame.h"
+#include "shell/quillmark_app.h"
+#include "shell/settings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+const char* const kTagPresenceDetectTexts[3] = {
+    "You have chosen to enable \"Tag Presence Detect\" for this controller. ",
+    "This option is only used for enabling specific triggers, or for enabling specific notifications from "
+    "Quadrel Gateways.  If neither of these features are needed, it is better to leave this option disabled, "
+    "for better overall performance.",
+    "To  continue with the slelected options, click \"OK\", otherwise  click \"Cancel\" ",
+};
+
+namespace {
+
+constexpr const char* kMessageBoxTitle = "Quillmark Configuration Tool";
+constexpr const char* kTagPresenceDetectTitle = "Tag Presence Detect ";
+
+QString Latin1(const CString& text) {
+    return QString::fromLatin1(text.GetString(), text.GetLength());
+}
+
+QString PatternsOf(const QString& patterns) {
+    QStringList result;
+    for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = pattern.trimmed();
+        if (trimmed.isEmpty()) continue;
+        result << trimmed;
+        if (trimmed.toLower() != trimmed) result << trimmed.toLower();
+    }
+    return result.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString QtFileFilter(const CString& filter) {
+    const QStringList parts = Latin1(filter).split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        const QString patterns = PatternsOf(parts[i + 1]);
+        if (name.isEmpty() || patterns.isEmpty()) break; // the closing "||"
+        // Qt takes the patterns from the parentheses at the end of the name; a name may carry its own.
+        const int open = name.lastIndexOf(QLatin1Char('('));
+        if (open > 0 && name.endsWith(QLatin1Char(')'))) name = name.left(open).trimmed();
+        entries << QStringLiteral("%1 (%2)").arg(name, patterns);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+CString PathFromQt(const QString& path) {
+    return CString(QFile::encodeName(path).toStdString());
+}
+
+QString PathToQt(const CString& path) {
+    return QFile::decodeName(QByteArray(path.GetString(), path.GetLength()));
+}
+
+void QtShellServices::AddEntry(u8 kind, const CString& date, const CString& time,
+                               const CString& deviceKindName, const CString& port, const CString& nodeLabel,
+                               const CString& detail, const CString& tagData, const u8* raw, u16 rawLength) {
+    if (g_pLogView)
+        g_pLogView->AddEntry(kind, date, time, deviceKindName, port, nodeLabel, detail, tagData, raw,
+                             rawLength);
+}
+
+void QtShellServices::AddMiscInfo(u32 unused, const CString& text) {
+    if (g_pLogView) g_pLogView->AddMiscInfo(unused, text);
+}
+
+// The property view arrives with the device network window; until it exists there is nothing to
+// refresh.
+void QtShellServices::RefreshPages(CNode*) {}
+void QtShellServices::UpdateStatusText(CNode*, BOOL) {}
+void QtShellServices::RebuildTree() {}
+void QtShellServices::UpdateNodeItemText(CNode*) {}
+void QtShellServices::UpdateNodeItemImage(CNode*) {}
+
+// Without a property view only the model part of the removal applies: the connection is closed and
+// the slot freed, so that a failed connection never keeps its slot.
+void QtShellServices::RemoveDevice(CDevice* device) {
+    if (!device) return;
+    device->m_connection.Disconnect();
+    device->m_nKind = kDeviceKindFree;
+    for (CNode& node : device->m_aNodes)
+        node.m_nKind = kNodeKindAbsent;
+}
+
+void QtShellServices::PumpOneMessage() {
+    m_app.PumpOneMessage();
+}
+
+CString QtShellServices::GetGatewayErrorText(u8 code) {
+    return m_app.GetGatewayErrorText(code);
+}
+
+// The sound players, the demo window and the Please Wait window are built with their own windows;
+// until then nothing plays, no demo window is open and no Please Wait window shows.
+void QtShellServices::PlaySound(SoundId) {}
+bool QtShellServices::IsDemoWindowOpen() {
+    return m_app.m_pDemoWindowDlg != nullptr;
+}
+void QtShellServices::AppendDemoText(const CString&) {}
+void QtShellServices::OpenPleaseWait(const CString&) {}
+void QtShellServices::ClosePleaseWait() {}
+
+QWidget* QtShellServices::DialogParent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return m_app.MainFrame();
+}
+
+int QtShellServices::MessageBox(const CString& text, MessageBoxType type) {
+    QMessageBox box(DialogParent());
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setWindowTitle(QString::fromLatin1(kMessageBoxTitle));
+    box.setText(Latin1(text));
+    switch (type) {
+    case MB_OKCANCEL:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+    case MB_YESNO:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    case MB_OK:
+    default:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return IDOK;
+    }
+}
+
+int QtShellServices::RunTagPresenceDetectDlg() {
+    QMessageBox box(DialogParent());
+    box.setObjectName(QStringLiteral("tagPresenceDetectDlg"));
+    box.setWindowTitle(QString::fromLatin1(kTagPresenceDetectTitle));
+    box.setText(QStringLiteral("%1\n\n%2\n\n%3")
+                    .arg(QString::fromLatin1(kTagPresenceDetectTexts[0]),
+                         QString::fromLatin1(kTagPresenceDetectTexts[1]),
+                         QString::fromLatin1(kTagPresenceDetectTexts[2])));
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+}
+
+bool QtShellServices::RunFileDialog(bool save, const CString& filter, const CString& defaultExtension,
+                                    CString& path) {
+    QFileDialog dialog(DialogParent());
+    dialog.setObjectName(save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // An open dialog takes only a file that exists; a save dialog asks before it overwrites one.
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setNameFilter(QtFileFilter(filter));
+    QString suffix = Latin1(defaultExtension);
+    while (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    if (!path.IsEmpty()) {
+        const QFileInfo proposed(PathToQt(path));
+        if (proposed.path() != QStringLiteral(".")) dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
+    path = PathFromQt(chosen.first());
+    return true;
+}
+
+bool QtShellServices::GetOpenFileName(const CString& filter, const CString& defaultExtension, CString& path) {
+    return RunFileDialog(false, filter, defaultExtension, path);
+}
+
+bool QtShellServices::GetSaveFileName(const CString& filter, const CString& defaultExtension, CString& path) {
+    return RunFileDialog(true, filter, defaultExtension, path);
+}
+
+CString QtShellServices::GetProfileString(const CString& name, const CString& defaultValue) {
+    return ::GetProfileString(name, defaultValue);
+}
+
+void QtShellServices::WriteProfileString(const CString& name, const CString& value) {
+    ::WriteProfileString(name, value);
+}
