@@ -95,3 +95,13 @@ void CString::TrimRight() {
 void CString::MakeUpper() {
     for (auto& c : m_s) c = char(std::toupper(static_cast<unsigned char>(c)));
 }
+
+int CString::Replace(char from, char to) {
+    int count = 0;
+    for (auto& c : m_s)
+        if (c == from) {
+            c = to;
+            ++count;
+        }
+    return count;
+}

@@ -36,6 +36,8 @@ public:
     void TrimLeft();
     void TrimRight();
     void MakeUpper();
+    // Replaces every occurrence of one byte by another; returns how many were replaced.
+    int Replace(char from, char to);
 
     CString& operator+=(const CString& other) { m_s += other.m_s; return *this; }
     CString& operator+=(const char* other) { m_s += other ? other : ""; return *this; }

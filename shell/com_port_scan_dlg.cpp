@@ -1,4 +1,5 @@
 #include "shell/com_port_scan_dlg.h"
+#include "shell/latin1.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,7 +20,7 @@ void CComPortScanDlg::UpdateData(BOOL bSaveAndValidate) {
     if (bSaveAndValidate)
         m_strText = CString(m_text->text().toLatin1().toStdString());
     else
-        m_text->setText(QString::fromLatin1(m_strText.GetString(), m_strText.GetLength()));
+        m_text->setText(Latin1(m_strText));
 }
 
 // Both the close button and Escape end here; the scan stops after the attempt in progress.

@@ -1,4 +1,5 @@
 #include "shell/connect_dlg.h"
+#include "shell/latin1.h"
 
 #include "link/app_state.h"
 #include "link/shell_services.h"
@@ -64,13 +65,6 @@ constexpr const char* kMakerText = "";
 constexpr const char* kBaudTexts[] = {"9600", "19200", "38400", "57600", "115200", "Auto Detect"};
 constexpr const char* kDefaultIpParts[4] = {"192", "168", "253", "110"};
 constexpr int kMaxPort = 65535;
-
-QString Latin1(const CString& text) {
-    return QString::fromLatin1(text.GetString(), text.GetLength());
-}
-CString FromLatin1(const QString& text) {
-    return CString(text.toLatin1().toStdString());
-}
 
 // A plain decimal number of at most `max`; signs, blanks and other characters are refused.
 bool ParseDecimal(const QString& text, int max, int& value) {

@@ -1,4 +1,5 @@
 #include "shell/demo_window_dlg.h"
+#include "shell/latin1.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
@@ -50,7 +51,7 @@ void CDemoWindowDlg::AppendText(const CString& text) {
     const int length = text.GetLength();
     for (int i = 0; i <= length / kDemoLineLength; ++i) {
         const CString piece = text.Mid(i * kDemoLineLength, kDemoLineLength);
-        m_pList->addItem(QString::fromLatin1(piece.GetString(), piece.GetLength()));
+        m_pList->addItem(Latin1(piece));
     }
     if (m_pList->count() >= kDemoListMaxLines)
         m_pList->clear();

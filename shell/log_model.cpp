@@ -1,4 +1,5 @@
 #include "shell/log_model.h"
+#include "shell/latin1.h"
 
 #include "shell/image_lists.h"
 
@@ -46,8 +47,7 @@ QVariant CLogModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
     const LogRow& row = Row(index.row());
     if (role == Qt::DisplayRole) {
-        const CString& text = CellText(row, index.column());
-        return QString::fromLatin1(text.GetString(), text.GetLength());
+        return Latin1(CellText(row, index.column()));
     }
     if (role == Qt::DecorationRole && index.column() == ColTime) return LogEntryImage(row.kind);
     return {};

@@ -16,6 +16,14 @@
 
 namespace {
 
+// Device texts (a controller's custom string, names, tag data in ASCII) may hold line breaks; the
+// log file keeps one entry per line, so they become blanks there.
+CString OneLine(CString text) {
+    text.Replace('\r', ' ');
+    text.Replace('\n', ' ');
+    return text;
+}
+
 constexpr const char* kHiddenRawBytes = "Security Information Not Displayed";
 
 CString EntryTime() {
@@ -74,6 +82,10 @@ CLogView::CLogView(CAppState& app, CLogFile& logFile, std::function<bool()> isQu
     for (int column = 0; column < CLogModel::ColumnCount; ++column)
         header->resizeSection(column, CLogModel::ColumnWidth(column));
 
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(kRefreshPeriodMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CLogView::ShowNewest);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pList);
@@ -116,7 +128,8 @@ void CLogView::AddEntry(u8 kind, const CString&, const CString&, const CString& 
     }
     m_logFile.WriteLogFileLine(FormatText("%s \t %s \t %s \t %s \t %s \t %s", time.GetString(),
                                           LogKindText(kind, detail).GetString(), device.GetString(),
-                                          nodeLabel.GetString(), detail.GetString(), tagData.GetString()));
+                                          nodeLabel.GetString(), OneLine(detail).GetString(),
+                                          OneLine(tagData).GetString()));
 }
 
 void CLogView::AddMiscInfo(u32, const CString& text) {
@@ -129,7 +142,8 @@ void CLogView::AddMiscInfo(u32, const CString& text) {
         m_model.Append(std::move(row));
     }
     ScrollToNewest();
-    m_logFile.WriteLogFileLine(FormatText("%s \t Misc Info \t %s", time.GetString(), text.GetString()));
+    m_logFile.WriteLogFileLine(
+        FormatText("%s \t Misc Info \t %s", time.GetString(), OneLine(text).GetString()));
 }
 
 void CLogView::Clear() {
@@ -137,6 +151,13 @@ void CLogView::Clear() {
 }
 
 void CLogView::ScrollToNewest() {
+    if (m_refreshTimer.isActive()) return;
+    m_pList->setUpdatesEnabled(false);
+    m_refreshTimer.start();
+}
+
+void CLogView::ShowNewest() {
+    m_pList->setUpdatesEnabled(true);
     m_pList->scrollToBottom();
 }
 

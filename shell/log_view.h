@@ -6,6 +6,7 @@
 #include "shell/log_model.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -39,14 +40,20 @@ public:
     QTableView* List() const { return m_pList; }
     const CLogModel& Model() const { return m_model; }
 
+    // Rows reach the screen at most this often: a burst of entries repaints the list once per
+    // period instead of once per entry.
+    static constexpr int kRefreshPeriodMs = 50;
+
 private:
     void ScrollToNewest();
+    void ShowNewest();
 
     CAppState& m_app;
     CLogFile& m_logFile;
     std::function<bool()> m_isQuiet;
     CLogModel m_model;
     QTableView* m_pList = nullptr;
+    QTimer m_refreshTimer;
 };
 
 // The Options > Logging commands as menu actions, with the check marks of pause and dates.

@@ -2,8 +2,11 @@
 
 #include "link/device.h"
 #include "shell/log_view.h"
+#include "shell/network_window.h"
+#include "shell/prop_view.h"
 #include "shell/quillmark_app.h"
 #include "shell/settings.h"
+#include "shell/sound_set.h"
 #include "shell/themes.h"
 
 #include <QAction>
@@ -19,33 +22,33 @@
 namespace {
 
 constexpr const char* kFrameTitle = "Torvane GmbH:";
-constexpr int kNoChoice = -1;
-constexpr int kFirstErrorChoice = 4; // the error sounds follow the four tag-read sounds
 
 struct SoundChoice {
     int id;
     const char* text;
     const char* objectName;
-    int choice; // index into the application's choice players, or kNoChoice
+    int waveId; // kWaveNone for "None"
 };
 
 constexpr SoundChoice kTagReadChoices[] = {
-    {ID_TAG_READ_SOUND_NONE, "None", "actionTagReadSoundNone", kNoChoice},
-    {ID_TAG_READ_SOUND_BEEP1, "Beep 1", "actionTagReadSoundBeep1", 0},
-    {ID_TAG_READ_SOUND_BEEP2, "Beep 2", "actionTagReadSoundBeep2", 1},
-    {ID_TAG_READ_SOUND_BEEP3, "Beep 3", "actionTagReadSoundBeep3", 2},
-    {ID_TAG_READ_SOUND_CLICK1, "Click 1", "actionTagReadSoundClick1", 3},
+    {ID_TAG_READ_SOUND_NONE, "None", "actionTagReadSoundNone", kWaveNone},
+    {ID_TAG_READ_SOUND_BEEP1, "Beep 1", "actionTagReadSoundBeep1", kWaveBeep1},
+    {ID_TAG_READ_SOUND_BEEP2, "Beep 2", "actionTagReadSoundBeep2", kWaveBeep2},
+    {ID_TAG_READ_SOUND_BEEP3, "Beep 3", "actionTagReadSoundBeep3", kWaveBeep3},
+    {ID_TAG_READ_SOUND_CLICK1, "Click 1", "actionTagReadSoundClick1", kWaveClick1},
 };
 
 constexpr SoundChoice kErrorChoices[] = {
-    {ID_ERROR_SOUND_NONE, "None", "actionErrorSoundNone", kNoChoice},
-    {ID_ERROR_SOUND_BEEP1, "Error Beep 1", "actionErrorSoundBeep1", 0},
-    {ID_ERROR_SOUND_BEEP2, "Error Beep 2", "actionErrorSoundBeep2", 1},
+    {ID_ERROR_SOUND_NONE, "None", "actionErrorSoundNone", kWaveNone},
+    {ID_ERROR_SOUND_BEEP1, "Error Beep 1", "actionErrorSoundBeep1", kWaveErrorBeep1},
+    {ID_ERROR_SOUND_BEEP2, "Error Beep 2", "actionErrorSoundBeep2", kWaveErrorBeep2},
 };
 
-// A choice counts as chosen only when its player exists: without a sound device every player is
-// null, and then only "None" is chosen.
-bool IsChosen(const CWavePlayer* chosen, const CWavePlayer* player) {
+// "None" is checked when no player is chosen, a sound only when its player is the chosen one:
+// without a sound device every player is null, and then only "None" is checked.
+bool IsChosen(const CSoundSet& sounds, const CWavePlayer* chosen, int waveId) {
+    if (waveId == kWaveNone) return chosen == nullptr;
+    const CWavePlayer* player = sounds.WavePlayer(waveId);
     return player && chosen == player;
 }
 
@@ -85,7 +88,7 @@ void CMainFrame::CreateStatusPanes() {
     }
 }
 
-// For now the log view alone; the device network window takes this place with its two panes.
+// The log view alone until the device network window opens and takes it as its lower pane.
 void CMainFrame::CreateCentralArea() {
     m_pCentralArea = new QWidget(this);
     m_pCentralArea->setObjectName(QStringLiteral("centralArea"));
@@ -95,6 +98,17 @@ void CMainFrame::CreateCentralArea() {
     layout->addWidget(m_pLogView);
     setCentralWidget(m_pCentralArea);
     g_pLogView = m_pLogView;
+}
+
+CNetworkFrame* CMainFrame::OpenNetworkWindow() {
+    if (m_pNetworkWindow) return m_pNetworkWindow;
+    m_pNetworkWindow = new CNetworkFrame(*m_pApp, *m_pLogView, m_pCentralArea);
+    m_pCentralArea->layout()->addWidget(m_pNetworkWindow);
+    SetCommandHandler(ID_DISCONNECT_DEVICE, [] {
+        if (g_pPropView) g_pPropView->OnDisconnect();
+    });
+    ApplyThemeToViews(m_pApp->m_nTheme);
+    return m_pNetworkWindow;
 }
 
 QMenu* CMainFrame::AddMenu(QMenu* parent, const QString& title, const QString& objectName) {
@@ -216,24 +230,19 @@ void CMainFrame::ConnectFrameCommands() {
             action.setChecked(app.m_bSoundOn == 1);
         });
     for (const SoundChoice& choice : kTagReadChoices) {
-        const int index = choice.choice;
+        const int waveId = choice.waveId;
         SetCommandHandler(
-            choice.id, [this, index] { ChooseTagReadSound(index); },
-            [&app, index](QAction& action) {
-                action.setChecked(index == kNoChoice
-                                      ? app.m_pTagReadSound == nullptr
-                                      : IsChosen(app.m_pTagReadSound, app.m_pChoiceSounds[index]));
+            choice.id, [this, waveId] { ChooseTagReadSound(waveId); },
+            [&app, waveId](QAction& action) {
+                action.setChecked(IsChosen(app.Sounds(), app.Sounds().m_pTagReadSound, waveId));
             });
     }
     for (const SoundChoice& choice : kErrorChoices) {
-        const int index = choice.choice;
+        const int waveId = choice.waveId;
         SetCommandHandler(
-            choice.id, [this, index] { ChooseErrorSound(index); },
-            [&app, index](QAction& action) {
-                action.setChecked(
-                    index == kNoChoice
-                        ? app.m_pErrorSound == nullptr
-                        : IsChosen(app.m_pErrorSound, app.m_pChoiceSounds[kFirstErrorChoice + index]));
+            choice.id, [this, waveId] { ChooseErrorSound(waveId); },
+            [&app, waveId](QAction& action) {
+                action.setChecked(IsChosen(app.Sounds(), app.Sounds().m_pErrorSound, waveId));
             });
     }
     for (int theme = 0; theme < kThemeCount; ++theme)
@@ -243,19 +252,22 @@ void CMainFrame::ConnectFrameCommands() {
     SetCommandHandler(
         ID_SHOW_DSFID_OPTIONS, [this] { OnShowDsfidOptions(); },
         [&app](QAction& action) { action.setChecked(app.m_bShowDsfid == 1); });
+    // When a demo window exists it is only shown again, maximised.
+    SetCommandHandler(ID_SHOW_DEMO_WINDOW, [&app] { app.m_demoWindow.Show(); });
+    SetCommandHandler(ID_CONNECT_NEW_DEVICE, [&app] { app.ConnectDevice(); });
 }
 
 void CMainFrame::OnSound() {
     m_pApp->m_bSoundOn = m_pApp->m_bSoundOn ? 0 : 1;
 }
 
+// choice: the WAVE id of the item, kWaveNone for "None".
 void CMainFrame::ChooseTagReadSound(int choice) {
-    m_pApp->m_pTagReadSound = choice == kNoChoice ? nullptr : m_pApp->m_pChoiceSounds[choice];
+    m_pApp->Sounds().ChooseTagReadSound(choice);
 }
 
 void CMainFrame::ChooseErrorSound(int choice) {
-    m_pApp->m_pErrorSound =
-        choice == kNoChoice ? nullptr : m_pApp->m_pChoiceSounds[kFirstErrorChoice + choice];
+    m_pApp->Sounds().ChooseErrorSound(choice);
 }
 
 void CMainFrame::OnColorScheme(int theme) {

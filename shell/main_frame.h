@@ -9,6 +9,7 @@
 class CQuillmarkApp;
 class CLogView;
 class CLoggingActions;
+class CNetworkFrame;
 class QAction;
 class QLabel;
 class QMenu;
@@ -74,6 +75,10 @@ public:
     void ApplyThemeToViews(int index);
 
     CLogView* LogView() const { return m_pLogView; }
+    // The device network window in the central area, made on the first call with the I/O log as
+    // its lower pane; later calls return the same window.
+    CNetworkFrame* OpenNetworkWindow();
+    CNetworkFrame* NetworkWindow() const { return m_pNetworkWindow; }
 
 protected:
     // Closing the main window is the exit path; it asks nothing and does not return.
@@ -104,5 +109,6 @@ private:
     std::map<int, Command> m_commands;
     QWidget* m_pCentralArea = nullptr;
     CLogView* m_pLogView = nullptr;
+    CNetworkFrame* m_pNetworkWindow = nullptr;
     CLoggingActions* m_pLoggingActions = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "shell/please_wait_dlg.h"
+#include "shell/latin1.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,7 +39,7 @@ void CPleaseWaitDlg::CentreOnScreen() {
 
 void CPleaseWaitDlg::UpdateControls() {
     m_strMessage = m_strMessage.Left(kPleaseWaitMessageLength);
-    m_pMessage->setText(QString::fromLatin1(m_strMessage.GetString(), m_strMessage.GetLength()));
+    m_pMessage->setText(Latin1(m_strMessage));
     // The new text may change the window's size; keep it in the middle.
     CentreOnScreen();
 }

@@ -1,10 +1,13 @@
 #include "shell/qt_shell_services.h"
+#include "shell/latin1.h"
 
 #include "link/device.h"
 #include "shell/log_view.h"
 #include "shell/main_frame.h"
+#include "shell/prop_view.h"
 #include "shell/quillmark_app.h"
 #include "shell/settings.h"
+#include "shell/sound_set.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,10 +29,6 @@ namespace {
 constexpr const char* kMessageBoxTitle = "Quillmark Configuration Tool";
 constexpr const char* kTagPresenceDetectTitle = "Tag Presence Detect ";
 
-QString Latin1(const CString& text) {
-    return QString::fromLatin1(text.GetString(), text.GetLength());
-}
-
 QString PatternsOf(const QString& patterns) {
     QStringList result;
     for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -38,6 +37,7 @@ QString PatternsOf(const QString& patterns) {
         result << trimmed;
         if (trimmed.toLower() != trimmed) result << trimmed.toLower();
     }
+    result.removeDuplicates();
     return result.join(QLatin1Char(' '));
 }
 
@@ -78,17 +78,30 @@ void QtShellServices::AddMiscInfo(u32 unused, const CString& text) {
     if (g_pLogView) g_pLogView->AddMiscInfo(unused, text);
 }
 
-// The property view arrives with the device network window; until it exists there is nothing to
-// refresh.
-void QtShellServices::RefreshPages(CNode*) {}
-void QtShellServices::UpdateStatusText(CNode*, BOOL) {}
-void QtShellServices::RebuildTree() {}
-void QtShellServices::UpdateNodeItemText(CNode*) {}
-void QtShellServices::UpdateNodeItemImage(CNode*) {}
+// Each goes to the property view once the device network window has made one.
+void QtShellServices::RefreshPages(CNode* node) {
+    if (g_pPropView) g_pPropView->RefreshPages(node);
+}
+void QtShellServices::UpdateStatusText(CNode* node, BOOL countMessage) {
+    if (g_pPropView) g_pPropView->UpdateStatusText(node, countMessage);
+}
+void QtShellServices::RebuildTree() {
+    if (g_pPropView) g_pPropView->RebuildTree();
+}
+void QtShellServices::UpdateNodeItemText(CNode* node) {
+    if (g_pPropView) g_pPropView->UpdateNodeItemText(node);
+}
+void QtShellServices::UpdateNodeItemImage(CNode* node) {
+    if (g_pPropView) g_pPropView->UpdateNodeItemImage(node);
+}
 
 // Without a property view only the model part of the removal applies: the connection is closed and
 // the slot freed, so that a failed connection never keeps its slot.
 void QtShellServices::RemoveDevice(CDevice* device) {
+    if (g_pPropView) {
+        g_pPropView->RemoveDevice(device);
+        return;
+    }
     if (!device) return;
     device->m_connection.Disconnect();
     device->m_nKind = kDeviceKindFree;
@@ -104,15 +117,27 @@ CString QtShellServices::GetGatewayErrorText(u8 code) {
     return m_app.GetGatewayErrorText(code);
 }
 
-// The sound players, the demo window and the Please Wait window are built with their own windows;
-// until then nothing plays, no demo window is open and no Please Wait window shows.
-void QtShellServices::PlaySound(SoundId) {}
-bool QtShellServices::IsDemoWindowOpen() {
-    return m_app.m_pDemoWindowDlg != nullptr;
+// The toggle is tested here as well: whoever asks, nothing sounds while "Sound" is off.
+void QtShellServices::PlaySound(SoundId sound) {
+    if (!m_app.m_bSoundOn) return;
+    if (CWavePlayer* player = m_app.Sounds().Player(sound)) player->Play(0);
 }
-void QtShellServices::AppendDemoText(const CString&) {}
-void QtShellServices::OpenPleaseWait(const CString&) {}
-void QtShellServices::ClosePleaseWait() {}
+
+bool QtShellServices::IsDemoWindowOpen() {
+    return m_app.m_demoWindow.IsOpen();
+}
+
+void QtShellServices::AppendDemoText(const CString& text) {
+    m_app.m_demoWindow.AppendText(text);
+}
+
+void QtShellServices::OpenPleaseWait(const CString& message) {
+    m_app.m_pleaseWait.Open(message);
+}
+
+void QtShellServices::ClosePleaseWait() {
+    m_app.m_pleaseWait.Close();
+}
 
 QWidget* QtShellServices::DialogParent() const {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;

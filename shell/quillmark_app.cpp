@@ -48,7 +48,8 @@ LogicalDpi PrimaryScreenLogicalDpi() {
 }
 
 CQuillmarkApp::CQuillmarkApp()
-    : m_strMacroToolPath(DefaultMacroToolPath()), m_logFile(*this), m_Devices(new CDevice[kDeviceSlots]) {
+    : m_strMacroToolPath(DefaultMacroToolPath()), m_logFile(*this), m_Devices(new CDevice[kDeviceSlots]),
+      m_pSounds(std::make_unique<CSoundSet>(false)) {
     m_logFile.m_strLogPath = DefaultLogPath();
 }
 
@@ -101,9 +102,6 @@ BOOL CQuillmarkApp::InitInstance(int argc, char** argv) {
     m_bSlowDownload = switches.slowDownload;
     m_bShowDsfid = switches.showDsfid;
 
-    m_pTagReadSound = m_pChoiceSounds[0]; // Beep 1
-    m_pErrorSound = m_pChoiceSounds[4];   // Error Beep 1
-
     m_pMainWnd->StartServiceTimer();
     // Nothing of the command line is opened: it only carries the switches.
     m_pMainWnd->showMaximized();
@@ -122,18 +120,16 @@ void CQuillmarkApp::CheckDisplay() {
     if (!warning.IsEmpty()) Shell().MessageBox(warning);
 }
 
-// The sound players come with the sound module; until then there is no sound device, so no
-// player exists and "Sound" stays greyed.
+// Without an audio output no player is made and "Sound" stays greyed. Every start chooses Beep 1
+// and Error Beep 1.
 bool CQuillmarkApp::InitSoundPlayers() {
-    return false;
+    const bool audioOutput = m_audioOutputPresent ? m_audioOutputPresent() : CSoundSet::AudioOutputPresent();
+    m_pSounds = std::make_unique<CSoundSet>(audioOutput);
+    return m_pSounds->HasSoundDevice();
 }
 
 bool CQuillmarkApp::HasSoundDevice() const {
-    for (const CWavePlayer* player : m_pEventSounds)
-        if (player) return true;
-    for (const CWavePlayer* player : m_pChoiceSounds)
-        if (player) return true;
-    return false;
+    return m_pSounds->HasSoundDevice();
 }
 
 void CQuillmarkApp::ReadSettings() {
@@ -143,8 +139,9 @@ void CQuillmarkApp::ReadSettings() {
     m_nTheme = ClampThemeIndex(GetProfileInt("ThemeIndex", 0));
 }
 
-// The connect flow is built separately; start-up ends where it begins.
-void CQuillmarkApp::RunConnectFlow() {}
+void CQuillmarkApp::RunConnectFlow() {
+    ConnectDevice();
+}
 
 void CQuillmarkApp::PumpOneMessage() {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();

@@ -4,7 +4,11 @@
 #include "link/device.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
+#include "shell/connect_flow.h"
+#include "shell/demo_window_dlg.h"
 #include "shell/log_file.h"
+#include "shell/please_wait_dlg.h"
+#include "shell/sound_set.h"
 
 #include <functional>
 #include <memory>
@@ -12,15 +16,10 @@
 class CMainFrame;
 class CLogView;
 class CPropView;
-class CPleaseWaitDlg;
-class CDemoWindowDlg;
 class CComPortScanDlg;
-class CWavePlayer;
 class QtShellServices;
 class QtSocketNotifier;
 
-inline constexpr int kEventSoundCount = 7;  // WAVE 242, 243, 244, 245, 246, 247, 249
-inline constexpr int kChoiceSoundCount = 6; // Beep 1, Beep 2, Beep 3, Click 1, Error Beep 1, Error Beep 2
 inline constexpr int kServiceTimerMs = 10;
 
 // The display's logical pixels per inch, horizontal and vertical.
@@ -55,31 +54,52 @@ public:
     // The connect flow that ends start-up; it opens the device network window and the connect dialog.
     virtual void RunConnectFlow();
 
+    // The connect flow, also run by Connect > Connect New Device: the connect dialog, a free slot, the
+    // connection; after a failure "Unable to connect!" and the dialog again, until the user connects
+    // or cancels.
+    void ConnectDevice();
+    // Opens the device network window in the main frame when none is open yet.
+    void OpenNetworkWindow();
+    // The first slot whose device kind is free (0xFF), or null when all 16 are in use.
+    CDevice* FindFreeDevice();
+    // The first slot that holds a device, or null.
+    CDevice* FindFirstUsedDevice();
+
     CDevice* Devices() { return m_Devices.get(); }
     bool HasSoundDevice() const;
+    CSoundSet& Sounds() const { return *m_pSounds; }
     CMainFrame* MainFrame() const { return m_pMainWnd.get(); }
 
-    CPleaseWaitDlg* m_pPleaseWaitDlg = nullptr;
-    CDemoWindowDlg* m_pDemoWindowDlg = nullptr;
-    CComPortScanDlg* m_pComPortScanDlg = nullptr;
+    // The modeless windows. The scan window of the last COM connect stays until the next scan.
+    CPleaseWaitHost m_pleaseWait;
+    CDemoWindowHost m_demoWindow;
+    std::shared_ptr<CComPortScanDlg> m_pComPortScanDlg;
     CString m_strMacroToolPath;
     // The I/O log file with its path and its logging flag (settings "LoggingPath" and "Logging").
     CLogFile m_logFile;
     std::unique_ptr<CDevice[]> m_Devices;
-    // No player exists without a sound device; the two choices then refer to none.
-    CWavePlayer* m_pTagReadSound = nullptr;
-    CWavePlayer* m_pEventSounds[kEventSoundCount] = {};
-    CWavePlayer* m_pErrorSound = nullptr;
-    CWavePlayer* m_pChoiceSounds[kChoiceSoundCount] = {};
+    // The thirteen players and the two chosen; no player exists without a sound device.
+    std::unique_ptr<CSoundSet> m_pSounds;
     int m_nTheme = 0;
 
-    // Where the display check reads the resolution; tests supply their own.
+    // Where the display check reads the resolution, whether there is an audio output, and how the
+    // connect dialog is run; tests supply their own.
     std::function<LogicalDpi()> m_readLogicalDpi = PrimaryScreenLogicalDpi;
+    std::function<bool()> m_audioOutputPresent = CSoundSet::AudioOutputPresent;
+    ConnectDialogRunner m_runConnectDialog = RunConnectDlg;
 
 private:
+    enum class ConnectOutcome { Connected, Cancelled, NoFreeSlot, Failed };
+
     void CheckDisplay();
     bool InitSoundPlayers();
     void ReadSettings();
+    // One pass of the connect flow: the dialog and one connection attempt.
+    ConnectOutcome ConnectOnce();
+    // Tries the chosen COM port, or every present and free one, at the chosen rate or at each rate;
+    // the last ConnectCom result, 0 when nothing was tried.
+    u8 ScanComPorts(CDevice& slot, const ConnectChoices& choices, bool gateway);
+    void ShowConnectedPages(CNode* node);
 
     std::unique_ptr<QtShellServices> m_pShellServices;
     std::unique_ptr<QtSocketNotifier> m_pSocketNotifier;

@@ -1,4 +1,5 @@
 #include "shell/settings.h"
+#include "shell/latin1.h"
 
 #include "platform/trace.h"
 
@@ -12,13 +13,6 @@ namespace {
 const char kOrganisation[] = "Local AppWizard-Generated Applications";
 const char kApplication[] = "Quillmark Configuration Tool";
 const char kSection[] = "Quillmark";
-
-QString Latin1(const CString& text) {
-    return QString::fromLatin1(text.GetString(), text.GetLength());
-}
-CString FromLatin1(const QString& text) {
-    return CString(text.toLatin1().toStdString());
-}
 
 // Names carry device text (the manufacturer ID of "NAME%s" and "%dMACRO%s"), and QSettings reads
 // '/' and '\' in a key as group separators. They are stored as %2F and %5C, and '%' itself as %25,

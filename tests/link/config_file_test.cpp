@@ -27,13 +27,6 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 Bytes Text(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
@@ -61,20 +54,20 @@ Bytes NoTriggers(int count) {
 // A high running macro 2; configuration with version 3.1.0.2 and type 5.
 const Bytes kBlock = {0x00, 0x10, 0x00, 0x20, 0x03, 0x09, 0x00, 0x01, 0x02, 0x00,
                       0x43, 0x21, 0x01, 0x01, 0x05, 0x03, 0x01, 0x00, 0x02};
-const Bytes kMacro2 = Cat({{0x02}, Text("Go"), {0x03, 0xA1, 0xA2, 0xA3}});
+const Bytes kMacro2 = Concat({{0x02}, Text("Go"), {0x03, 0xA1, 0xA2, 0xA3}});
 const Bytes kTrigger1 = {0x02, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
                          0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-const Bytes kValidFile = Cat({{0x01, 0x06},
-                              Text("Dock 7"),
-                              kBlock,
-                              {0xFF},
-                              kNoMacro,
-                              kMacro2,
-                              NoMacros(6),
-                              {0xFE},
-                              kTrigger1,
-                              NoTriggers(7),
-                              {0xFD}});
+const Bytes kValidFile = Concat({{0x01, 0x06},
+                                 Text("Dock 7"),
+                                 kBlock,
+                                 {0xFF},
+                                 kNoMacro,
+                                 kMacro2,
+                                 NoMacros(6),
+                                 {0xFE},
+                                 kTrigger1,
+                                 NoTriggers(7),
+                                 {0xFD}});
 
 TriggerRecord Trigger(u8 condition, u16 mask, u16 levels, u8 mode, u8 action, u16 param, u16 outputs = 0,
                       u16 param3 = 0, u16 param4 = 0) {
@@ -284,11 +277,11 @@ TEST(NcfgFormat, WriterClampsWhatTheLengthBytesCannotHold) {
     NcfgImage unnamed;
     Bytes unnamedFile = SerialiseNcfg(unnamed);
     EXPECT_EQ(Bytes(unnamedFile.begin() + 1, unnamedFile.begin() + 2 + 18),
-              Cat({{18}, Text("Unnamed controller")}));
+              Concat({{18}, Text("Unnamed controller")}));
 }
 
 TEST(NcfgFormat, NameOfLengthZeroReadsAsUnnamedController) {
-    Bytes file = Cat({{0x01, 0x00}, kBlock, {0xFF}, NoMacros(8), {0xFE}, NoTriggers(8), {0xFD}});
+    Bytes file = Concat({{0x01, 0x00}, kBlock, {0xFF}, NoMacros(8), {0xFE}, NoTriggers(8), {0xFD}});
     NcfgImage parsed;
     CString error;
     ASSERT_TRUE(ParseNcfg(file, parsed, error)) << error.GetString();
@@ -339,7 +332,8 @@ std::vector<MalformedCase> MalformedCases() {
         {"wrong format byte", WithByte(kValidFile, 0, 0x02), "format byte is 0x02"},
         {"no name length", Prefix(1), "ends inside the controller name"},
         {"name cut short", Prefix(5), "ends inside the controller name"},
-        {"name longer than the file", Cat({{0x01, 0xFF}, Text("short")}), "ends inside the controller name"},
+        {"name longer than the file", Concat({{0x01, 0xFF}, Text("short")}),
+         "ends inside the controller name"},
         {"block cut short", Prefix(20), "ends inside the configuration block"},
         {"no marker after the block", Prefix(27), "ends before the marker 0xFF"},
         {"wrong marker after the block", WithByte(kValidFile, 27, 0xFE), "0xFE stands where the marker 0xFF"},
@@ -352,8 +346,8 @@ std::vector<MalformedCase> MalformedCases() {
         {"trigger cut short", Prefix(70), "ends inside trigger 2"},
         {"no end marker", Prefix(178), "ends before the marker 0xFD"},
         {"wrong end marker", WithByte(kValidFile, 178, 0xFF), "0xFF stands where the marker 0xFD"},
-        {"bytes after the end marker", Cat({kValidFile, {0x00}}), "a byte follows its end marker 0xFD"},
-        {"a block after the end marker", Cat({kValidFile, kBlock}), "19 bytes follow its end marker 0xFD"},
+        {"bytes after the end marker", Concat({kValidFile, {0x00}}), "a byte follows its end marker 0xFD"},
+        {"a block after the end marker", Concat({kValidFile, kBlock}), "19 bytes follow its end marker 0xFD"},
         {"oversized", oversized, "larger than 65536 bytes"},
     };
 }
@@ -459,7 +453,7 @@ TEST_F(ConfigFileTest, SaveWritesTheLayoutByteForByte) {
     shell.fileDialogAnswers.push_back(path);
     node.SaveConfigurationFile();
 
-    const Bytes expected = Cat({
+    const Bytes expected = Concat({
         {0x01, 0x07},
         Text("Press 1"),
         {0x01, 0x02, 0x03, 0x04, 0x05, 0x01, 0x00, 0x00, 0x03, 0x00, 0x44, 0x01, 0x02, 0x01, 0x02, 0x02, 0x02,
@@ -494,7 +488,7 @@ TEST_F(ConfigFileTest, EmptyNameIsSavedAsUnnamedControllerAndKeptInTheNode) {
     node.SaveConfigurationFile();
     Bytes file = ReadFile(path);
     ASSERT_GE(file.size(), 20u);
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + 20), Cat({{0x01, 18}, Text("Unnamed controller")}));
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 20), Concat({{0x01, 18}, Text("Unnamed controller")}));
     EXPECT_EQ(node.m_strName, "Unnamed controller");
 }
 
@@ -566,7 +560,7 @@ TEST_F(ConfigFileTest, LoadIntoDirectControllerSendsMacrosTriggersThenConfigurat
         ZelFrameOf(0x70, {0x00, 0x00, 0x00, 0x00}), // Delete All Macros
         ZelFrameOf(0x70, macro2),
         ZelFrameOf(0x56, Repeat(16, 0x00)), // Disable All Triggers
-        ZelFrameOf(0x56, Cat({{0x01}, TriggerWire(trigger1)})),
+        ZelFrameOf(0x56, Concat({{0x01}, TriggerWire(trigger1)})),
         // The file's block with the node's own address, AFI and AC mode from the file (0), and the
         // controller's own type and version.
         ZelFrameOf(0x36, {0x00, 0x10, 0x00, 0x20, 0x03, 0x01, 0x00, 0x01, 0x02, 0x00, 0x43, 0x21, 0x01, 0x01,
@@ -614,7 +608,7 @@ TEST_F(ConfigFileTest, LoadBehindGatewaySendsNamesThroughTheNetwork) {
         RuvCommandFrameOf(3, 0x46, {2, 0, 0, 0, 0, 3}, {0xA1, 0xA2, 0xA3}),
         RuvCommandFrameOf(3, 0x4D, {2, 0, 0, 0, 0, 2}, Text("Go")),
         RuvCommandFrameOf(3, 0x58),
-        RuvCommandFrameOf(3, 0x49, {1, 0, 0, 0, 0, 16}, Cat({{0x00}, TriggerWire(trigger1)})),
+        RuvCommandFrameOf(3, 0x49, {1, 0, 0, 0, 0, 16}, Concat({{0x00}, TriggerWire(trigger1)})),
         // Behind a gateway the node holds type 0 and version 0.0.0.0 since Init; special SW goes as 0.
         RuvCommandFrameOf(3, 0x43, {0, 0, 0, 0, 0, 19},
                           {0x00, 0x10, 0x00, 0x20, 0x03, 0x03, 0x00, 0x01, 0x02, 0x00, 0x43, 0x21, 0x00, 0x01,

@@ -1,3 +1,4 @@
+#include "tests/support/frames.h"
 #include "tests/support/sim_controller.h"
 
 #include "link/device.h"
@@ -23,13 +24,6 @@ using Bytes = std::vector<u8>;
 
 // Arrival over a real pseudo-terminal takes a moment; every wait is bounded by this.
 constexpr auto kArrivalLimit = 3s;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 // The default configuration block: type 2, software 2.2.D.5, RS232/USB at 115200.
 const Bytes kDefaultConfig = {0x00, 0x00, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00,

@@ -22,13 +22,6 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 Bytes Zeros(std::size_t count) {
     return Bytes(count, 0);
 }
@@ -231,10 +224,10 @@ std::vector<FrameCase> FrameCases() {
              const u8 body[] = {0xA1, 0xA2, 0xA3};
              return e.SetMacro(1, 2, 3, body);
          },
-         Cat({{0x02, 0x02, 0x01, 0x03, 0x70, 0x02, 0x00, 0x00, 0xFE, 0xA1, 0xA2, 0xA3}, Zeros(251), {0x03}}),
+         Concat({{0x02, 0x02, 0x01, 0x03, 0x70, 0x02, 0x00, 0x00, 0xFE, 0xA1, 0xA2, 0xA3}, Zeros(251), {0x03}}),
          "Set Macro", "(Macro=2)"},
         {"macro set 255 sends 254", [](CZelProtocol& e) { return e.SetMacro(1, 5, 255, kMacroBody255.data()); },
-         ZelFrameOf(0x70, Cat({{0x05, 0x00, 0x00, 0xFE}, Sequence(1, 254)})), "Set Macro", "(Macro=5)"},
+         ZelFrameOf(0x70, Concat({{0x05, 0x00, 0x00, 0xFE}, Sequence(1, 254)})), "Set Macro", "(Macro=5)"},
         {"macro delete", [](CZelProtocol& e) { return e.DeleteMacro(1, 4); },
          ZelFrameOf(0x70, {0x04, 0x00, 0x00, 0x00}), "Set Macro", "(Macro=4)"},
         {"macro delete all", [](CZelProtocol& e) { return e.DeleteAllMacros(1); }, ZelFrameOf(0x70, Zeros(4)),
@@ -248,7 +241,7 @@ std::vector<FrameCase> FrameCases() {
                            0x0C}),
          "Set Trigger", "(Trigger=3)"},
         {"trigger disable", [](CZelProtocol& e) { return e.DisableTrigger(1, 5); },
-         ZelFrameOf(0x56, Cat({{0x05}, Zeros(15)})), "Set Trigger", "(Trigger=5)"},
+         ZelFrameOf(0x56, Concat({{0x05}, Zeros(15)})), "Set Trigger", "(Trigger=5)"},
         {"trigger disable all", [](CZelProtocol& e) { return e.DisableAllTriggers(1); },
          ZelFrameOf(0x56, Zeros(16)), "Set Trigger", "(Disable All Triggers)"},
 
@@ -322,7 +315,7 @@ std::vector<FrameCase> FrameCases() {
              SetAllExtendedCrFields(e.Record().m_extCr);
              return e.ExtendedContinuousRead(1);
          },
-         ZelFrameOf(0x9F, Cat({{0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05},
+         ZelFrameOf(0x9F, Concat({{0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05},
                                Sequence(0x40, 16),
                                {0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10},
                                Sequence(0x50, 16),
@@ -382,27 +375,27 @@ std::vector<FrameCase> FrameCases() {
 
         // By tag ID or EPC.
         {"fill by id", [id](CZelProtocol& e) { return e.TagFillDataById(1, id, 2, 4, 1000, 0x5A); },
-         ZelFrameOf(0x94, Cat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x04, 0x03, 0xE8}, kIdBytes, {0x5A}})),
+         ZelFrameOf(0x94, Concat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x04, 0x03, 0xE8}, kIdBytes, {0x5A}})),
          "Tag Fill By ID", "(ID=1011121314151617), Start=2, Length=4, Timeout=1000, Data=5A )"},
         {"fill by epc", [epc](CZelProtocol& e) { return e.TagFillDataByEpc(1, epc, 2, 4, 1000, 0x5A); },
-         ZelFrameOf(0x94, Cat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x04, 0x03, 0xE8}, kEpcBytes, {0x5A}})),
+         ZelFrameOf(0x94, Concat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x04, 0x03, 0xE8}, kEpcBytes, {0x5A}})),
          "Tag Fill By ID", "(ID=E0E1E2E3E4E5E6E7E8E9EAEB, Start=2, Length=4, Timeout=1000, Data=5A )"},
         {"read by id", [id](CZelProtocol& e) { return e.TagReadDataById(1, id, 2, 4, 1000); },
-         ZelFrameOf(0x95, Cat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x04, 0x03, 0xE8}, kIdBytes})), "Tag Read Data By ID",
+         ZelFrameOf(0x95, Concat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x04, 0x03, 0xE8}, kIdBytes})), "Tag Read Data By ID",
          "(ID=1011121314151617 Start=2, Length=4, Timeout=1000)"},
         {"read by epc", [epc](CZelProtocol& e) { return e.TagReadDataByEpc(1, epc, 2, 4, 1000); },
-         ZelFrameOf(0x95, Cat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x04, 0x03, 0xE8}, kEpcBytes})),
+         ZelFrameOf(0x95, Concat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x04, 0x03, 0xE8}, kEpcBytes})),
          "Tag Read Data By ID", "(ID=E0E1E2E3E4E5E6E7E8E9EAEB Start=2, Length=4, Timeout=1000)"},
         {"write by id",
          [id](CZelProtocol& e) {
              const u8 data[] = {0xC1, 0xC2};
              return e.TagWriteDataById(1, id, 2, 2, 1000, data);
          },
-         ZelFrameOf(0x96, Cat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x03, 0xE8}, kIdBytes, {0xC1, 0xC2}})),
+         ZelFrameOf(0x96, Concat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x03, 0xE8}, kIdBytes, {0xC1, 0xC2}})),
          "Tag Write Data By ID", "(ID=1011121314151617 Start=2, Length=2, Timeout=1000)"},
         {"write 240 bytes by id has LEN 257",
          [id](CZelProtocol& e) { return e.TagWriteDataById(1, id, 0, 240, 1000, kTagData240.data()); },
-         Cat({{0x02, 0x02, 0x01, 0x01, 0x96, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x03, 0xE8}, kIdBytes, kTagData240,
+         Concat({{0x02, 0x02, 0x01, 0x01, 0x96, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x03, 0xE8}, kIdBytes, kTagData240,
               {0x03}}),
          "Tag Write Data By ID", "(ID=1011121314151617 Start=0, Length=240, Timeout=1000)"},
         {"write by epc shows 8 bytes",
@@ -410,69 +403,69 @@ std::vector<FrameCase> FrameCases() {
              const u8 data[] = {0xC1, 0xC2};
              return e.TagWriteDataByEpc(1, epc, 2, 2, 1000, data);
          },
-         ZelFrameOf(0x96, Cat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x03, 0xE8}, kEpcBytes, {0xC1, 0xC2}})),
+         ZelFrameOf(0x96, Concat({{0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x03, 0xE8}, kEpcBytes, {0xC1, 0xC2}})),
          "Tag Write Data By ID", "(ID=E0E1E2E3E4E5E6E7 Start=2, Length=2, Timeout=1000)"},
         {"read tid by epc", [epc](CZelProtocol& e) { return e.TagReadTidByEpc(1, epc, 1000); },
-         ZelFrameOf(0x97, Cat({{0x00, 0x00, 0x03, 0xE8}, kEpcBytes})), "Tag Read TID By EPC",
+         ZelFrameOf(0x97, Concat({{0x00, 0x00, 0x03, 0xE8}, kEpcBytes})), "Tag Read TID By EPC",
          "(ID=E0E1E2E3E4E5E6E7E8E9EAEB, Timeout=1000)"},
         {"info by id", [id](CZelProtocol& e) { return e.TagGetInfoById(1, id, 1000); },
-         ZelFrameOf(0xBC, Cat({{0x03, 0xE8, 0x01}, kIdBytes})), "Tag Get Info By ID",
+         ZelFrameOf(0xBC, Concat({{0x03, 0xE8, 0x01}, kIdBytes})), "Tag Get Info By ID",
          "(ID=1011121314151617  Timeout=1000)"},
         {"lock blocks by id", [id](CZelProtocol& e) { return e.TagLockBlocksById(1, id, 3, 2, 1000); },
-         ZelFrameOf(0x91, Cat({{0x00, 0x00, 0x03, 0x02, 0x03, 0xE8}, kIdBytes})), "Tag Lock Blocks By ID",
+         ZelFrameOf(0x91, Concat({{0x00, 0x00, 0x03, 0x02, 0x03, 0xE8}, kIdBytes})), "Tag Lock Blocks By ID",
          "(ID=1011121314151617) Start Block=3, Num Blocks=2, Timeout=1000"},
         {"block status by id", [id](CZelProtocol& e) { return e.TagGetBlockStatusById(1, id, 3, 2, 1000); },
-         ZelFrameOf(0x90, Cat({{0x00, 0x00, 0x03, 0x02, 0x03, 0xE8}, kIdBytes})), "Tag Get Block Status By ID",
+         ZelFrameOf(0x90, Concat({{0x00, 0x00, 0x03, 0x02, 0x03, 0xE8}, kIdBytes})), "Tag Get Block Status By ID",
          "(ID=1011121314151617) Start Block=3, Num Blocks=2, Timeout=1000"},
         {"write epc", [epc](CZelProtocol& e) { return e.TagWriteEpc(1, epc, 1000); },
-         ZelFrameOf(0xC3, Cat({kEpcBytes, {0x03, 0xE8}})), "Tag Write EPC",
+         ZelFrameOf(0xC3, Concat({kEpcBytes, {0x03, 0xE8}})), "Tag Write EPC",
          "(EPC ID=E0E1E2E3E4E5E6E7E8E9EAEB) Timeout=1000"},
 
         // By ID or on the tag in the field.
         {"write afi by id", [id](CZelProtocol& e) { return e.TagWriteAfi(1, id, 1000, 0x33); },
-         ZelFrameOf(0xB8, Cat({{0x03, 0xE8, 0x01}, kIdBytes, {0x33}})), "Tag Write AFI",
+         ZelFrameOf(0xB8, Concat({{0x03, 0xE8, 0x01}, kIdBytes, {0x33}})), "Tag Write AFI",
          "(ID=1011121314151617, New AFI=33, Timeout=1000)"},
         {"write afi", [](CZelProtocol& e) { return e.TagWriteAfi(1, nullptr, 1000, 0x33); },
-         ZelFrameOf(0xB8, Cat({{0x03, 0xE8, 0x00}, Zeros(8), {0x33}})), "Tag Write AFI",
+         ZelFrameOf(0xB8, Concat({{0x03, 0xE8, 0x00}, Zeros(8), {0x33}})), "Tag Write AFI",
          "(New AFI=33, Timeout=1000)"},
         {"lock afi by id", [id](CZelProtocol& e) { return e.TagLockAfi(1, id, 1000); },
-         ZelFrameOf(0xB9, Cat({{0x03, 0xE8, 0x01}, kIdBytes})), "Tag Lock AFI",
+         ZelFrameOf(0xB9, Concat({{0x03, 0xE8, 0x01}, kIdBytes})), "Tag Lock AFI",
          "(ID=1011121314151617, Timeout=1000)"},
         {"lock afi", [](CZelProtocol& e) { return e.TagLockAfi(1, nullptr, 1000); },
-         ZelFrameOf(0xB9, Cat({{0x03, 0xE8, 0x00}, Zeros(8)})), "Tag Lock AFI", "(Timeout=1000)"},
+         ZelFrameOf(0xB9, Concat({{0x03, 0xE8, 0x00}, Zeros(8)})), "Tag Lock AFI", "(Timeout=1000)"},
         {"write dsfid by id", [id](CZelProtocol& e) { return e.TagWriteDsfid(1, id, 1000, 0x44); },
-         ZelFrameOf(0xBE, Cat({{0x03, 0xE8, 0x01}, kIdBytes, {0x44}})), "Tag Write DSFID",
+         ZelFrameOf(0xBE, Concat({{0x03, 0xE8, 0x01}, kIdBytes, {0x44}})), "Tag Write DSFID",
          "(ID=1011121314151617, New DSFID=44, Timeout=1000)"},
         {"write dsfid", [](CZelProtocol& e) { return e.TagWriteDsfid(1, nullptr, 1000, 0x44); },
-         ZelFrameOf(0xBE, Cat({{0x03, 0xE8, 0x00}, Zeros(8), {0x44}})), "Tag Write DSFID",
+         ZelFrameOf(0xBE, Concat({{0x03, 0xE8, 0x00}, Zeros(8), {0x44}})), "Tag Write DSFID",
          "(New DSFID=44, Timeout=1000)"},
         {"lock dsfid", [](CZelProtocol& e) { return e.TagLockDsfid(1, nullptr, 1000); },
-         ZelFrameOf(0xBF, Cat({{0x03, 0xE8, 0x00}, Zeros(8)})), "Tag Lock DSFID", "(Timeout=1000)"},
+         ZelFrameOf(0xBF, Concat({{0x03, 0xE8, 0x00}, Zeros(8)})), "Tag Lock DSFID", "(Timeout=1000)"},
         {"set eas by id", [id](CZelProtocol& e) { return e.TagSetEasBit(1, id, 1000, 1); },
-         ZelFrameOf(0xB0, Cat({{0x03, 0xE8, 0x01}, kIdBytes})), "Tag Set EAS Bit",
+         ZelFrameOf(0xB0, Concat({{0x03, 0xE8, 0x01}, kIdBytes})), "Tag Set EAS Bit",
          "(ID=1011121314151617, Timeout=1000)"},
         {"clear eas", [](CZelProtocol& e) { return e.TagSetEasBit(1, nullptr, 1000, 0); },
-         ZelFrameOf(0xB1, Cat({{0x03, 0xE8, 0x00}, Zeros(8)})), "Tag Clear EAS Bit", "(Timeout=1000)"},
+         ZelFrameOf(0xB1, Concat({{0x03, 0xE8, 0x00}, Zeros(8)})), "Tag Clear EAS Bit", "(Timeout=1000)"},
         {"lock eas", [](CZelProtocol& e) { return e.TagLockEasBit(1, nullptr, 1000); },
-         ZelFrameOf(0xB2, Cat({{0x03, 0xE8, 0x00}, Zeros(8)})), "Tag Lock EAS Bit", "(Timeout=1000)"},
+         ZelFrameOf(0xB2, Concat({{0x03, 0xE8, 0x00}, Zeros(8)})), "Tag Lock EAS Bit", "(Timeout=1000)"},
         {"eas alarm by id", [id](CZelProtocol& e) { return e.TagEasAlarm(1, id, 1000); },
-         ZelFrameOf(0xB3, Cat({{0x03, 0xE8, 0x01}, kIdBytes})), "Tag EAS Alarm",
+         ZelFrameOf(0xB3, Concat({{0x03, 0xE8, 0x01}, kIdBytes})), "Tag EAS Alarm",
          "(ID=1011121314151617, Timeout=1000)"},
 
         // Tag counters: the low c bytes of the step, most significant first.
         {"increment by id, 2 bytes",
          [id](CZelProtocol& e) { return e.TagIncrementMemory(1, id, 0x10, 2, 0x01020304, 1000); },
-         ZelFrameOf(0xD0, Cat({{0x00, 0x00, 0x00, 0x10, 0x02, 0x03, 0xE8, 0x01}, kIdBytes, {0x03, 0x04}})),
+         ZelFrameOf(0xD0, Concat({{0x00, 0x00, 0x00, 0x10, 0x02, 0x03, 0xE8, 0x01}, kIdBytes, {0x03, 0x04}})),
          "Tag Increment Memory", "(ID=1011121314151617, Address=16, 2 Bytes, Step=16909060, Timeout=1000)"},
         {"increment, 4 bytes",
          [](CZelProtocol& e) { return e.TagIncrementMemory(1, nullptr, 0x10, 4, 0x01020304, 1000); },
-         ZelFrameOf(0xD0, Cat({{0x00, 0x00, 0x00, 0x10, 0x04, 0x03, 0xE8, 0x00}, Zeros(8), {0x01, 0x02, 0x03, 0x04}})),
+         ZelFrameOf(0xD0, Concat({{0x00, 0x00, 0x00, 0x10, 0x04, 0x03, 0xE8, 0x00}, Zeros(8), {0x01, 0x02, 0x03, 0x04}})),
          "Tag Increment Memory", "(Address=16, 4 Bytes, Step=16909060, Timeout=1000)"},
         {"decrement", [](CZelProtocol& e) { return e.TagDecrementMemory(1, nullptr, 0x20, 1, 5, 1000); },
-         ZelFrameOf(0xD1, Cat({{0x00, 0x00, 0x00, 0x20, 0x01, 0x03, 0xE8, 0x00}, Zeros(8), {0x05}})),
+         ZelFrameOf(0xD1, Concat({{0x00, 0x00, 0x00, 0x20, 0x01, 0x03, 0xE8, 0x00}, Zeros(8), {0x05}})),
          "Tag Decrement Memory", "(Address=32, 1 Bytes, Step=-5, Timeout=1000)"},
         {"decrement by id", [id](CZelProtocol& e) { return e.TagDecrementMemory(1, id, 0x20, 1, 5, 1000); },
-         ZelFrameOf(0xD1, Cat({{0x00, 0x00, 0x00, 0x20, 0x01, 0x03, 0xE8, 0x01}, kIdBytes, {0x05}})),
+         ZelFrameOf(0xD1, Concat({{0x00, 0x00, 0x00, 0x20, 0x01, 0x03, 0xE8, 0x01}, kIdBytes, {0x05}})),
          "Tag Decrement Memory", "(ID=1011121314151617, Address=32, 1 Bytes, Step=-5, Timeout=1000)"},
 
         // Inputs, outputs, fieldbus and network settings.
@@ -496,7 +489,7 @@ std::vector<FrameCase> FrameCases() {
              u8 station[32] = {'s', 't', 'a', 't', 'i', 'o', 'n'};
              return e.SetProfinetInfo(0x0102, 0x0304, 5, ip, mask, gateway, station, 1);
          },
-         ZelFrameOf(0x6F, Cat({{0x01, 0x02, 0x03, 0x04, 0x05, 0x01, 192, 168, 1, 10, 255, 255, 255, 0, 192, 168, 1, 1,
+         ZelFrameOf(0x6F, Concat({{0x01, 0x02, 0x03, 0x04, 0x05, 0x01, 192, 168, 1, 10, 255, 255, 255, 0, 192, 168, 1, 1,
                                 's', 't', 'a', 't', 'i', 'o', 'n'},
                                Zeros(25)})),
          "Set Profinet Info", "(Input Size=258, Output Size=772)"},
@@ -528,10 +521,10 @@ std::vector<FrameCase> FrameCases() {
          ZelFrameOf(0x75, {0x00, 0x1B, 0xDC, 0x0F, 0xA1, 0xB2}), "Create Bluetooth MAC Tag",
          "(Mac Address=001BDC0FA1B2)"},
         {"bt config yes", [](CZelProtocol& e) { return e.SetBluetoothConfiguration(1, 300, 1); },
-         ZelFrameOf(0x76, Cat({{0x01, 0x2C, 0x01}, Zeros(5)})), "Set Bluetooth Configuration",
+         ZelFrameOf(0x76, Concat({{0x01, 0x2C, 0x01}, Zeros(5)})), "Set Bluetooth Configuration",
          "(Poweroff Timeout=300 Seconds, Packet Prootocol=Yes)"},
         {"bt config no", [](CZelProtocol& e) { return e.SetBluetoothConfiguration(1, 60, 0); },
-         ZelFrameOf(0x76, Cat({{0x00, 0x3C, 0x00}, Zeros(5)})), "Set Bluetooth Configuration",
+         ZelFrameOf(0x76, Concat({{0x00, 0x3C, 0x00}, Zeros(5)})), "Set Bluetooth Configuration",
          "(Poweroff Timeout=60 Seconds, Packet Prootocol=No)"},
         {"beep",
          [](CZelProtocol& e) {

@@ -35,11 +35,6 @@ struct ReceiveCase {
     std::size_t frameOffset = 0; // where the first good frame starts in the bytes
 };
 
-std::vector<u8> Concat(std::vector<u8> a, const std::vector<u8>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST_F(ZelReceiveTest, ByteSequencesTable) {
     const std::vector<u8> inputs = {0x02, 0x02, 0x00, 0x01, 0x11, 0x03};
     const ReceiveCase cases[] = {
@@ -59,7 +54,7 @@ TEST_F(ZelReceiveTest, ByteSequencesTable) {
          0,
          ZEL_STATE_READY},
         {"two frames in one read",
-         Concat(inputs, ZelFrameOf(0x12, {0x07})),
+         Concat({inputs, ZelFrameOf(0x12, {0x07})}),
          2,
          0x11,
          {0x03},
@@ -68,17 +63,17 @@ TEST_F(ZelReceiveTest, ByteSequencesTable) {
         {"LEN 0 rejected at the low byte", {0x02, 0x02, 0x00, 0x00}, 0, 0, {}, 1, ZEL_STATE_READY},
         {"LEN 2120 rejected", {0x02, 0x02, 0x08, 0x48}, 0, 0, {}, 1, ZEL_STATE_READY},
         {"wrong end byte, then a good frame",
-         Concat({0x02, 0x02, 0x00, 0x01, 0x11, 0x04}, inputs),
+         Concat({{0x02, 0x02, 0x00, 0x01, 0x11, 0x04}, inputs}),
          1,
          0x11,
          {0x03},
          1,
          ZEL_STATE_READY,
          6},
-        {"second start byte missing", Concat({0x02, 0x05}, inputs), 1, 0x11, {0x03}, 1, ZEL_STATE_READY, 2},
-        {"noise before the first frame", Concat({0x55}, inputs), 1, 0x11, {0x03}, 1, ZEL_STATE_READY, 1},
+        {"second start byte missing", Concat({{0x02, 0x05}, inputs}), 1, 0x11, {0x03}, 1, ZEL_STATE_READY, 2},
+        {"noise before the first frame", Concat({{0x55}, inputs}), 1, 0x11, {0x03}, 1, ZEL_STATE_READY, 1},
         {"0x02 where the end byte belongs is not a new start",
-         Concat({0x02, 0x02, 0x00, 0x01, 0x11, 0x02, 0x02, 0x00, 0x01, 0x11, 0x03}, {}),
+         std::vector<u8>{0x02, 0x02, 0x00, 0x01, 0x11, 0x02, 0x02, 0x00, 0x01, 0x11, 0x03},
          0,
          0,
          {},

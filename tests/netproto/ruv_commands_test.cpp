@@ -30,13 +30,6 @@ constexpr const char* kEpcHex = "202122232425262728292A2B";
 constexpr const char* kOldGateway = "NGA-TCP v1.1H.6";
 constexpr const char* kNewGateway = "NGA-TCP v1.1H.7";
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // A command frame: FF dest LEN AA opcode 00 dest P0..P5 data [pad 0].
 Bytes Net(u8 destination, u8 opcode, const Bytes& params, const Bytes& data = {}) {
     const u32 len = 6 + u32(data.size() + 1) / 2;
@@ -385,33 +378,33 @@ TEST_F(RuvCommandsTest, EveryBuilderSendsItsFrameAndParameterText) {
          Net(5, 0xA1, {0x02, 0xBC, 2, 4, 0, 0}, kIdBytes),
          CString("(ID=") + kIdHex + ", Start=2, Blocks=4, Timeout=700)", 700},
         {"TagFillDataByEpc", [](CRuvProtocol& e) { return e.TagFillDataByEpc(5, kEpc, 1, 2, 700, 0xCC); },
-         Net(5, 0xA4, {0x02, 0xBC, 0, 1, 0, 2}, Cat({{0, 0}, kEpcBytes, {0xCC}})),
+         Net(5, 0xA4, {0x02, 0xBC, 0, 1, 0, 2}, Concat({{0, 0}, kEpcBytes, {0xCC}})),
          CString("(ID=") + kEpcHex + ", Start=1, Length=2, Timeout=700, Data=CC)", 700},
         {"TagReadDataById", [](CRuvProtocol& e) { return e.TagReadDataById(5, kId, 1, 2, 700); },
-         Net(5, 0xA5, {0x02, 0xBC, 0, 1, 0, 2}, Cat({{0, 0}, kIdBytes})),
+         Net(5, 0xA5, {0x02, 0xBC, 0, 1, 0, 2}, Concat({{0, 0}, kIdBytes})),
          CString("(ID=") + kIdHex + ", Start=1, Length=2, Timeout=700)", 700},
         {"TagReadDataByEpc", [](CRuvProtocol& e) { return e.TagReadDataByEpc(5, kEpc, 1, 2, 700); },
-         Net(5, 0xA5, {0x02, 0xBC, 0, 1, 0, 2}, Cat({{0, 0}, kEpcBytes})),
+         Net(5, 0xA5, {0x02, 0xBC, 0, 1, 0, 2}, Concat({{0, 0}, kEpcBytes})),
          CString("(ID=") + kEpcHex + ", Start=1, Length=2, Timeout=700)", 700},
         {"TagWriteDataById", [&](CRuvProtocol& e) { return e.TagWriteDataById(5, kId, 1, 3, 700, three); },
-         Net(5, 0xA6, {0x02, 0xBC, 0, 1, 0, 3}, Cat({{0, 0}, kIdBytes, {1, 2, 3}})),
+         Net(5, 0xA6, {0x02, 0xBC, 0, 1, 0, 3}, Concat({{0, 0}, kIdBytes, {1, 2, 3}})),
          CString("(ID=") + kIdHex + "), Start=1, Length=3, Timeout=700", 700},
         {"TagWriteDataByEpc", [&](CRuvProtocol& e) { return e.TagWriteDataByEpc(5, kEpc, 1, 2, 700, three); },
-         Net(5, 0xA6, {0x02, 0xBC, 0, 1, 0, 2}, Cat({{0, 0}, kEpcBytes, {1, 2}})),
+         Net(5, 0xA6, {0x02, 0xBC, 0, 1, 0, 2}, Concat({{0, 0}, kEpcBytes, {1, 2}})),
          CString("(ID=") + kEpcHex + ", Start=1, Length=2, Timeout=700)", 700},
         {"TagReadTidByEpc", [](CRuvProtocol& e) { return e.TagReadTidByEpc(5, kEpc, 700); },
          {0xFF, 0x05, 0x00, 0x0B, 0xAA, 0xA7, 0x00, 0x05, 0x02, 0xBC, 0x00, 0x00, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25,
           0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B},
          CString("(ID=") + kEpcHex + ",Timeout=700)", 700},
         {"TagIncrementMemory", [](CRuvProtocol& e) { return e.TagIncrementMemory(5, kId, 0x10, 4, 0x11223344, 700); },
-         Net(5, 0xD0, {0x02, 0xBC, 0, 0x10, 0, 0}, Cat({{1, 4}, kIdBytes, {0x11, 0x22, 0x33, 0x44}})),
+         Net(5, 0xD0, {0x02, 0xBC, 0, 0x10, 0, 0}, Concat({{1, 4}, kIdBytes, {0x11, 0x22, 0x33, 0x44}})),
          CString("(ID=") + kIdHex + ", Address=16, 4 Bytes, Step=287454020, Timeout=700)", 700},
         {"TagIncrementMemory without ID",
          [](CRuvProtocol& e) { return e.TagIncrementMemory(5, nullptr, 0x10, 2, 0x11223344, 700); },
-         Net(5, 0xD0, {0x02, 0xBC, 0, 0x10, 0, 0}, Cat({{0, 2}, kNoId, {0x33, 0x44}})),
+         Net(5, 0xD0, {0x02, 0xBC, 0, 0x10, 0, 0}, Concat({{0, 2}, kNoId, {0x33, 0x44}})),
          "(Address=16, 2 Bytes, Step=287454020, Timeout=700)", 700},
         {"TagDecrementMemory", [](CRuvProtocol& e) { return e.TagDecrementMemory(5, kId, 0x10, 1, 5, 700); },
-         Net(5, 0xD1, {0x02, 0xBC, 0, 0x10, 0, 0}, Cat({{1, 1}, kIdBytes, {5}})),
+         Net(5, 0xD1, {0x02, 0xBC, 0, 0x10, 0, 0}, Concat({{1, 1}, kIdBytes, {5}})),
          CString("(ID=") + kIdHex + ", Address=16, 1 Bytes, Step=5, Timeout=700)", 700},
 
         // Native form behind a current gateway, passthrough of the direct frame behind an old one.
@@ -427,13 +420,13 @@ TEST_F(RuvCommandsTest, EveryBuilderSendsItsFrameAndParameterText) {
          Net(5, 0xBC, {0x05, 0x06, 0, 0, 0, 0}, kNoId), "(Timeout=1286)", 0x0506},
         {"TagGetInfoById without ID passthrough",
          [](CRuvProtocol& e) { return e.TagGetInfoById(5, nullptr, 0x0506); },
-         Pass(5, ZelFrameOf(0xBC, Cat({{0x05, 0x06, 0}, kNoId}))), "(Timeout=1286)", std::nullopt, kOldGateway},
+         Pass(5, ZelFrameOf(0xBC, Concat({{0x05, 0x06, 0}, kNoId}))), "(Timeout=1286)", std::nullopt, kOldGateway},
         {"TagFillDataById native", [](CRuvProtocol& e) { return e.TagFillDataById(5, kId, 1, 2, 0x0506, 0xCC); },
          {0xFF, 0x05, 0x00, 0x0C, 0xAA, 0xA4, 0x00, 0x05, 0x05, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x10, 0x11,
           0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0xCC, 0x00},
          CString("(ID=") + kIdHex + ", Start=1, Length=2, Timeout=1286, Data=CC)", 0x0506},
         {"TagFillDataById passthrough", [](CRuvProtocol& e) { return e.TagFillDataById(5, kId, 1, 2, 0x0506, 0xCC); },
-         Pass(5, ZelFrameOf(0x94, Cat({{0, 0, 0, 1, 0, 2, 0x05, 0x06}, kIdBytes, {0xCC}}))),
+         Pass(5, ZelFrameOf(0x94, Concat({{0, 0, 0, 1, 0, 2, 0x05, 0x06}, kIdBytes, {0xCC}}))),
          CString("(ID=") + kIdHex + ", Start=1, Length=2, Timeout=1286, Data=CC)", std::nullopt, kOldGateway},
         {"TagGetInfoAll native", [](CRuvProtocol& e) { return e.TagGetInfoAll(5, 1, 2, 3, 0x0506); },
          Net(5, 0xBD, {0x05, 0x06, 1, 2, 3, 0}), "(Anticollision Mode=2, Taglimit=3, Timeout=1286)", 0x0506},
@@ -449,10 +442,10 @@ TEST_F(RuvCommandsTest, EveryBuilderSendsItsFrameAndParameterText) {
          "(AFI=1, Anticollision Mode=2, Taglimit=3, Start=16, Length=32, Timeout=1286, Data=CC)", 0x0506,
          kOldGateway},
         {"TagWriteAfi native", [](CRuvProtocol& e) { return e.TagWriteAfi(5, kId, 0x0506, 9); },
-         Net(5, 0xB8, {0x05, 0x06, 1, 0, 0, 0}, Cat({kIdBytes, {9}})),
+         Net(5, 0xB8, {0x05, 0x06, 1, 0, 0, 0}, Concat({kIdBytes, {9}})),
          CString("(ID=") + kIdHex + ", New AFI=9, Timeout=1286)", 0x0506},
         {"TagWriteAfi without ID passthrough", [](CRuvProtocol& e) { return e.TagWriteAfi(5, nullptr, 0x0506, 9); },
-         Pass(5, ZelFrameOf(0xB8, Cat({{0x05, 0x06, 0}, kNoId, {9}}))), "(New AFI=9, Timeout=1286)", std::nullopt,
+         Pass(5, ZelFrameOf(0xB8, Concat({{0x05, 0x06, 0}, kNoId, {9}}))), "(New AFI=9, Timeout=1286)", std::nullopt,
          kOldGateway},
         {"TagWriteAfiAll native", [](CRuvProtocol& e) { return e.TagWriteAfiAll(5, 1, 2, 3, 0x0506, 9); },
          Net(5, 0xBA, {0x05, 0x06, 1, 2, 3, 9}), "(Anticollision Mode=2, Taglimit=3, Timeout=1286, New AFI=9)",
@@ -463,7 +456,7 @@ TEST_F(RuvCommandsTest, EveryBuilderSendsItsFrameAndParameterText) {
         {"TagLockAfi native", [](CRuvProtocol& e) { return e.TagLockAfi(5, kId, 0x0506); },
          Net(5, 0xB9, {0x05, 0x06, 1, 0, 0, 0}, kIdBytes), CString("(ID=") + kIdHex + ", Timeout=1286)", 0x0506},
         {"TagLockAfi passthrough", [](CRuvProtocol& e) { return e.TagLockAfi(5, kId, 0x0506); },
-         Pass(5, ZelFrameOf(0xB9, Cat({{0x05, 0x06, 1}, kIdBytes}))), CString("(ID=") + kIdHex + ", Timeout=1286)",
+         Pass(5, ZelFrameOf(0xB9, Concat({{0x05, 0x06, 1}, kIdBytes}))), CString("(ID=") + kIdHex + ", Timeout=1286)",
          std::nullopt, kOldGateway},
         {"TagLockAfiAll native", [](CRuvProtocol& e) { return e.TagLockAfiAll(5, 1, 2, 3, 0x0506); },
          Net(5, 0xBB, {0x05, 0x06, 1, 2, 3, 0}), "(Anticollision Mode=2, Taglimit=3,Timeout=1286)", 0x0506},
@@ -475,7 +468,7 @@ TEST_F(RuvCommandsTest, EveryBuilderSendsItsFrameAndParameterText) {
         {"TagSetEasBit clear without ID native", [](CRuvProtocol& e) { return e.TagSetEasBit(5, nullptr, 0x0506, 0); },
          Net(5, 0xB1, {0x05, 0x06, 0, 0, 0, 8}, kNoId), "(Timeout=1286)", 0x0506},
         {"TagSetEasBit passthrough", [](CRuvProtocol& e) { return e.TagSetEasBit(5, kId, 0x0506, 1); },
-         Pass(5, ZelFrameOf(0xB0, Cat({{0x05, 0x06, 1}, kIdBytes}))), CString("(ID=") + kIdHex + ", Timeout=1286)",
+         Pass(5, ZelFrameOf(0xB0, Concat({{0x05, 0x06, 1}, kIdBytes}))), CString("(ID=") + kIdHex + ", Timeout=1286)",
          std::nullopt, kOldGateway},
         {"TagLockEasBit native", [](CRuvProtocol& e) { return e.TagLockEasBit(5, kId, 0x0506); },
          Net(5, 0xB2, {0x05, 0x06, 0, 0, 0, 8}, kIdBytes), CString("(ID=") + kIdHex + ", Timeout=1286)", 0x0506},
@@ -484,7 +477,7 @@ TEST_F(RuvCommandsTest, EveryBuilderSendsItsFrameAndParameterText) {
         {"TagEasAlarm without ID native", [](CRuvProtocol& e) { return e.TagEasAlarm(5, nullptr, 0x0506); },
          Net(5, 0xB3, {0x05, 0x06, 0, 0, 0, 0}, kNoId), "(Timeout=1286)", 0x0506},
         {"TagEasAlarm passthrough", [](CRuvProtocol& e) { return e.TagEasAlarm(5, nullptr, 0x0506); },
-         Pass(5, ZelFrameOf(0xB3, Cat({{0x05, 0x06, 0}, kNoId}))), "(Timeout=1286)", std::nullopt, kOldGateway},
+         Pass(5, ZelFrameOf(0xB3, Concat({{0x05, 0x06, 0}, kNoId}))), "(Timeout=1286)", std::nullopt, kOldGateway},
         {"TagSetEasBitAll set native", [](CRuvProtocol& e) { return e.TagSetEasBitAll(5, 1, 2, 3, 0x0506, 1); },
          Net(5, 0xB4, {0x05, 0x06, 1, 2, 3, 0}), "(AFI=1, Anticollision Mode=2, Taglimit=3, Timeout=1286)", 0x0506},
         {"TagSetEasBitAll clear passthrough", [](CRuvProtocol& e) { return e.TagSetEasBitAll(5, 1, 2, 3, 0x0506, 0); },
@@ -526,9 +519,9 @@ TEST_F(RuvCommandsTest, EveryBuilderSendsItsFrameAndParameterText) {
         {"ReadFlash", [](CRuvProtocol& e) { return e.ReadFlash(5, 0x0102, 0x0304); },
          Pass(5, ZelFrameOf(0xA6, {0x01, 0x02, 0x03, 0x04})), "(Address=258, Length=772)"},
         {"TestMifareKey", [&](CRuvProtocol& e) { return e.TestMifareKey(5, 3, 0x0506, 0x60, keyA); },
-         Pass(5, ZelFrameOf(0xA5, Cat({{3, 0x05, 0x06, 0x60}, Bytes(keyA, keyA + 6)}))), "(Sector=3)"},
+         Pass(5, ZelFrameOf(0xA5, Concat({{3, 0x05, 0x06, 0x60}, Bytes(keyA, keyA + 6)}))), "(Sector=3)"},
         {"LoadMifareKey", [&](CRuvProtocol& e) { return e.LoadMifareKey(5, 3, 0x0506, 0x60, keyA, 0x61, keyB); },
-         Pass(5, ZelFrameOf(0xA4, Cat({{3, 0x05, 0x06, 0x60, 0x61}, Bytes(keyA, keyA + 6), Bytes(keyB, keyB + 6)}))),
+         Pass(5, ZelFrameOf(0xA4, Concat({{3, 0x05, 0x06, 0x60, 0x61}, Bytes(keyA, keyA + 6), Bytes(keyB, keyB + 6)}))),
          "(Sector=3)"},
     };
 

@@ -1,3 +1,4 @@
+#include "tests/support/frames.h"
 #include "tests/support/sim_gateway.h"
 
 #include "link/device.h"
@@ -29,13 +30,6 @@ constexpr auto kArrivalLimit = 3s;
 constexpr u8 kGw = 0x20;
 // The default gateway time, 2016-01-28 14:03:09, as a reply stamps it.
 constexpr std::array<u8, 5> kStamp = {0x01, 0x1C, 0x0E, 0x03, 0x09};
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 Bytes Text(const std::string& text) {
     return Bytes(text.begin(), text.end());

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -136,6 +137,7 @@ private slots:
         bool boxBeforeMainFrame = false;
         closer.onShow = [&](QMessageBox&) { boxBeforeMainFrame = app.MainFrame() == nullptr; };
         app.m_readLogicalDpi = [=] { return LogicalDpi{dpiX, dpiY}; };
+        app.m_runConnectDialog = CancelConnectDialog;
         CommandLine line({});
         QVERIFY(app.InitInstance(line.argc(), line.argv()));
         if (warning.isEmpty()) {
@@ -153,6 +155,7 @@ private slots:
         ModalBoxCloser closer;
         ConnectFlowProbe app;
         app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
         CommandLine line({});
         QVERIFY(app.InitInstance(line.argc(), line.argv()));
 
@@ -190,13 +193,15 @@ private slots:
         ModalBoxCloser closer;
         CQuillmarkApp app;
         app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
         app.m_bSoundOn = 1; // as if left on: the start turns it off
+        app.m_audioOutputPresent = [] { return false; };
         CommandLine line({});
         QVERIFY(app.InitInstance(line.argc(), line.argv()));
         QCOMPARE(app.m_bSoundOn, u8(0));
         QVERIFY(!app.HasSoundDevice());
-        QVERIFY(app.m_pTagReadSound == nullptr);
-        QVERIFY(app.m_pErrorSound == nullptr);
+        QVERIFY(app.Sounds().m_pTagReadSound == nullptr);
+        QVERIFY(app.Sounds().m_pErrorSound == nullptr);
         app.MainFrame()->UpdateCommandStates();
         QVERIFY(!Action(app, "actionSound")->isEnabled());
         QVERIFY(Action(app, "actionTagReadSoundNone")->isChecked());
@@ -230,6 +235,7 @@ private slots:
         ModalBoxCloser closer;
         CQuillmarkApp app;
         app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
         CommandLine line(words);
         QVERIFY(app.InitInstance(line.argc(), line.argv()));
         QCOMPARE(int(app.m_bCrxSwitch), crx);
@@ -249,6 +255,7 @@ private slots:
         ModalBoxCloser closer;
         ConnectFlowProbe app;
         app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
         CommandLine line({});
         QVERIFY(app.InitInstance(line.argc(), line.argv()));
         QCOMPARE(app.m_strMacroToolPath, CString("/opt/cuesmith/Cuesmith.EXE"));
@@ -267,6 +274,7 @@ private slots:
         ModalBoxCloser closer;
         CQuillmarkApp app;
         app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
         CommandLine line({});
         QVERIFY(app.InitInstance(line.argc(), line.argv()));
         QCOMPARE(app.m_nTheme, 0);
@@ -279,13 +287,14 @@ private slots:
         ModalBoxCloser closer;
         CQuillmarkApp app;
         app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
         CommandLine line({});
         QVERIFY(app.InitInstance(line.argc(), line.argv()));
         CMainFrame* frame = app.MainFrame();
 
         // R/W Error Sound > None: nothing chosen, only None checked.
         Action(app, "actionErrorSoundNone")->trigger();
-        QVERIFY(app.m_pErrorSound == nullptr);
+        QVERIFY(app.Sounds().m_pErrorSound == nullptr);
         frame->UpdateCommandStates();
         QVERIFY(Action(app, "actionErrorSoundNone")->isChecked());
         QVERIFY(!Action(app, "actionErrorSoundBeep1")->isChecked());
@@ -341,6 +350,7 @@ private slots:
         ModalBoxCloser closer;
         CQuillmarkApp app;
         app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
         CommandLine line({});
         QVERIFY(app.InitInstance(line.argc(), line.argv()));
         for (int slot = 0; slot < 2; ++slot) {
@@ -372,6 +382,85 @@ private slots:
         app.OnAppExit();
         QCOMPARE(m_exitStatuses.size(), std::size_t(3));
         QVERIFY(closer.seen.empty());
+    }
+
+    void shellBoxesAnswer() {
+        ModalBoxCloser closer;
+        CQuillmarkApp app;
+        app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
+        CommandLine line({});
+        QVERIFY(app.InitInstance(line.argc(), line.argv()));
+
+        closer.answer = QMessageBox::No;
+        QCOMPARE(Shell().MessageBox("Are you sure?", MB_YESNO), int(IDNO));
+        closer.answer = QMessageBox::Cancel;
+        QCOMPARE(Shell().MessageBox("Go on?", MB_OKCANCEL), int(IDCANCEL));
+        QCOMPARE(Shell().RunTagPresenceDetectDlg(), int(IDCANCEL));
+        closer.answer = QMessageBox::Ok;
+        QCOMPARE(Shell().RunTagPresenceDetectDlg(), int(IDOK));
+
+        QCOMPARE(closer.seen.size(), std::size_t(4));
+        QCOMPARE(closer.seen[0].text, QStringLiteral("Are you sure?"));
+        const ModalBoxCloser::Seen& confirmation = closer.seen[3];
+        QCOMPARE(confirmation.title, QStringLiteral("Tag Presence Detect "));
+        QVERIFY(confirmation.text.startsWith(
+            "You have chosen to enable \"Tag Presence Detect\" for this controller. "));
+        QVERIFY(
+            confirmation.text.contains("If neither of these features are needed, it is better to leave this "
+                                       "option disabled, for better overall performance."));
+        QVERIFY(confirmation.text.endsWith(
+            "To  continue with the slelected options, click \"OK\", otherwise  click \"Cancel\" "));
+    }
+
+    void fileFilters_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("qtFilter");
+        QTest::newRow("name with its pattern") << "Controller Configuration (*.NCFG)|*.NCFG||"
+                                               << "Controller Configuration (*.NCFG *.ncfg)";
+        QTest::newRow("one file name") << "Cuesmith.EXE|Cuesmith.EXE||"
+                                       << "Cuesmith.EXE (Cuesmith.EXE cuesmith.exe)";
+        QTest::newRow("single closing bar") << "Text Files (*.TXT)|*.TXT|"
+                                            << "Text Files (*.TXT *.txt)";
+        QTest::newRow("two entries") << "Firmware|*.BIN;*.bin|All Files (*.*)|*.*||"
+                                     << "Firmware (*.BIN *.bin);;All Files (*.*)";
+    }
+    void fileFilters() {
+        QFETCH(QString, filter);
+        QFETCH(QString, qtFilter);
+        QCOMPARE(QtFileFilter(CString(filter.toStdString())), qtFilter);
+    }
+
+    // The save dialog proposes the name it was given and asks before it replaces a file.
+    void saveDialogProposesNameAndAsksBeforeOverwrite() {
+        ModalBoxCloser closer;
+        closer.answer = QMessageBox::Yes;
+        CQuillmarkApp app;
+        app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
+        CommandLine line({});
+        QVERIFY(app.InitInstance(line.argc(), line.argv()));
+        const QString existing = m_home.filePath("Press.NCFG");
+        {
+            QFile file(existing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QStringList proposed;
+        QTimer acceptDialog;
+        acceptDialog.setInterval(5);
+        connect(&acceptDialog, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || !proposed.isEmpty()) return;
+            proposed = dialog->selectedFiles();
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        acceptDialog.start();
+
+        CString path = PathFromQt(existing);
+        QVERIFY(Shell().GetSaveFileName("Controller Configuration (*.NCFG)|*.NCFG||", ".NCFG", path));
+        QCOMPARE(proposed, QStringList{existing});
+        QCOMPARE(PathToQt(path), existing);
+        QCOMPARE(closer.seen.size(), std::size_t(1)); // the question before replacing
     }
 
     void gatewayErrorText() {

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -65,6 +66,7 @@ private slots:
     void hiddenRawBytesInListAndFile();
     void fileLinesForEveryKind_data();
     void fileLinesForEveryKind();
+    void deviceTextLineBreaksStayOnOneFileLine();
     void headerAndFooter();
     void pausedLogWritesNothing();
     void includeDatesOnlyTogglesItsSetting();
@@ -74,6 +76,7 @@ private slots:
     void startLoggingAgainReplacesEarlierFile();
     void readSettingsCountsOnlyOneAsOn();
     void clearEmptiesListOnly();
+    void listShowsNewestRowAfterBurst();
 
 private:
     void AddCommand(const CString& detail = "Read Tag") {
@@ -248,6 +251,18 @@ void LogViewTest::fileLinesForEveryKind() {
     m_clock.AdvanceMs(kOneHourTwoMinThreeSecMs);
     m_view->AddEntry(u8(kind), "", "", "Hub", "Com4", "7", "Detail text", "30 31 ", kFrame, 3);
     QCOMPARE(ReadWhole(LogPath()), Header() + lines);
+}
+
+void LogViewTest::deviceTextLineBreaksStayOnOneFileLine() {
+    StartLogging();
+    m_view->AddEntry(LOG_RESPONSE, "", "", "Hub", "Com4", "7", "String Received: A\r\nB", "x\ny", kFrame, 3);
+    m_view->AddMiscInfo(0, "# Name\nforged line");
+    QCOMPARE(ReadWhole(LogPath()),
+             Header() + "01/01/2026 00:00:00 \t Raw Response \t Hub@Com4 \t 7 \t [02 0A FF ]\n"
+                        "01/01/2026 00:00:00 \t Response \t Hub@Com4 \t 7 \t String Received: A  B \t x y\n"
+                        "01/01/2026 00:00:00 \t Misc Info \t # Name forged line\n");
+    // The list shows the text as received.
+    QCOMPARE(Cell(0, CLogModel::ColDetail), QString("String Received: A\r\nB"));
 }
 
 void LogViewTest::headerAndFooter() {
@@ -433,6 +448,22 @@ void LogViewTest::clearEmptiesListOnly() {
     QVERIFY(ReadWhole(LogPath()).contains("Read Tag"));
     AddCommand();
     QCOMPARE(m_view->Model().rowCount(), 1);
+}
+
+void LogViewTest::listShowsNewestRowAfterBurst() {
+    m_view->resize(600, 200);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    for (int i = 0; i < 200; ++i)
+        AddCommand(FormatText("entry %d", i));
+    m_view->AddEntry(LOG_TIMEOUT, "", "", "Controller", "Com1", "1", "last", "", nullptr, 0);
+    QTableView* list = m_view->findChild<QTableView*>("logList");
+    QVERIFY(list);
+    // The burst is shown once the refresh period has passed: scrolled to the newest row.
+    QTRY_VERIFY(list->updatesEnabled());
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    QCOMPARE(list->rowAt(list->viewport()->height() - 1), 200);
 }
 
 QTEST_MAIN(LogViewTest)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "shell/connect_flow.h"
+
+#include <optional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,3 +63,6 @@ private:
     QPointer<QMessageBox> m_current;
     QElapsedTimer m_held;
 };
+
+// A connect dialog that the user cancels at once, so that start-up ends without a modal dialog.
+inline std::optional<ConnectChoices> CancelConnectDialog(QWidget*) { return std::nullopt; }

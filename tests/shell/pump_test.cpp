@@ -78,6 +78,7 @@ private:
         m_closer = std::make_unique<ModalBoxCloser>();
         m_app = std::make_unique<CQuillmarkApp>();
         m_app->m_readLogicalDpi = [] { return LogicalDpi{96, 96}; };
+        m_app->m_runConnectDialog = CancelConnectDialog;
         char name[] = "quillmark";
         char* argv[] = {name, nullptr};
         QVERIFY(m_app->InitInstance(1, argv));

@@ -3,8 +3,17 @@
 #include "platform/types.h"
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <vector>
+
+// The byte sequences one after another.
+inline std::vector<u8> Concat(std::initializer_list<std::vector<u8>> parts) {
+    std::vector<u8> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 // A direct frame: 02 02 LENhi LENlo OPCODE DATA 03.
 inline std::vector<u8> ZelFrameOf(u8 opcode, const std::vector<u8>& data = {}) {

@@ -1,0 +1,4 @@
+#include "pages/controller_multitag_rfid_page.h"
+
+CControllerMultitagRFIDPage::CControllerMultitagRFIDPage(QWidget* parent)
+    : CPropertyPage("Multi-Tag", "controllerMultitagRfidPage", parent) {}

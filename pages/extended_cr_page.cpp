@@ -1,0 +1,3 @@
+#include "pages/extended_cr_page.h"
+
+CExtendedCRPage::CExtendedCRPage(QWidget* parent) : CPropertyPage("Extended CR", "extendedCrPage", parent) {}

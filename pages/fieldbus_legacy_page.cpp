@@ -1,0 +1,4 @@
+#include "pages/fieldbus_legacy_page.h"
+
+CFieldbusLegacyPage::CFieldbusLegacyPage(QWidget* parent)
+    : CPropertyPage("Fieldbus", "fieldbusLegacyPage", parent) {}

@@ -1,0 +1,3 @@
+#include "pages/fieldbus_page.h"
+
+CFieldbusPage::CFieldbusPage(QWidget* parent) : CPropertyPage("Profinet", "fieldbusPage", parent) {}
