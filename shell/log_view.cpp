@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +82,10 @@ CLogView::CLogView(CAppState& app, CLogFile& logFile, std::function<bool()> isQu
     header->setHighlightSections(false);
     for (int column = 0; column < CLogModel::ColumnCount; ++column)
         header->resizeSection(column, CLogModel::ColumnWidth(column));
+    // The time column holds the whole stamp and its image.
+    const int timeWidth =
+        QFontMetrics(LogFont()).horizontalAdvance("00/00/0000 00:00:00") + kListImageSize.width() + 16;
+    header->resizeSection(CLogModel::ColTime, std::max(header->sectionSize(CLogModel::ColTime), timeWidth));
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(kRefreshPeriodMs);

@@ -117,8 +117,9 @@ void CPropView::CreateControls() {
     right->addWidget(m_pHeader);
     right->addWidget(m_pPropertyFrame, 1);
     auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(right);
+    // The pages carry the work; the tree needs less room than they do.
+    layout->addLayout(left, 2);
+    layout->addLayout(right, 3);
 }
 
 CPropertySheetBase* CPropView::Sheet() const {

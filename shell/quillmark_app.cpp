@@ -104,6 +104,9 @@ BOOL CQuillmarkApp::InitInstance(int argc, char** argv) {
 
     m_pMainWnd->StartServiceTimer();
     // Nothing of the command line is opened: it only carries the switches.
+    // Without a window manager "maximised" means nothing; the screen's size is the fallback.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_pMainWnd->resize(screen->availableGeometry().size());
     m_pMainWnd->showMaximized();
 
     ReadSettings();
