@@ -63,10 +63,8 @@ bool IsExpectedModel(u8 kind, u8 controllerType, bool offline) {
     }
 }
 
-void RunComGatewaySequence(CDeviceConnection& connection, u8 kind, const CTime& now) {
-    connection.m_dResponseTimeout = kGatewayClearSeconds;
-    connection.ClearPendingResponsesForNode(kGatewayNodeAddress);
-    connection.m_dResponseTimeout = kDefaultResponseTimeout;
+// The reads every gateway and hub start-up begins with, the clock set on the way.
+void RunGatewayReads(CDeviceConnection& connection, const CTime& now) {
     connection.GetSoftwareVersion();
     connection.SetTime(now);
     connection.GetTime();
@@ -75,6 +73,13 @@ void RunComGatewaySequence(CDeviceConnection& connection, u8 kind, const CTime& 
     connection.GetName();
     connection.GetClearErrorInfo(0);
     connection.GetSubnetBaudRate();
+}
+
+void RunComGatewaySequence(CDeviceConnection& connection, u8 kind, const CTime& now) {
+    connection.m_dResponseTimeout = kGatewayClearSeconds;
+    connection.ClearPendingResponsesForNode(kGatewayNodeAddress);
+    connection.m_dResponseTimeout = kDefaultResponseTimeout;
+    RunGatewayReads(connection, now);
     if (kind == 14) connection.GetDevicenetInfo();
     if (kind == 16) connection.GetProfibusInfo();
     connection.GetSerialBaudRate();
@@ -95,14 +100,7 @@ void RunDirectControllerSequence(CDeviceConnection& connection, u8 kind, CNode& 
 }
 
 void RunTcpGatewaySequence(CDeviceConnection& connection, const CTime& now) {
-    connection.GetSoftwareVersion();
-    connection.SetTime(now);
-    connection.GetTime();
-    connection.GetDipswitchSettings();
-    connection.GetNotificationsSettings();
-    connection.GetName();
-    connection.GetClearErrorInfo(0);
-    connection.GetSubnetBaudRate();
+    RunGatewayReads(connection, now);
     connection.GetControllerList();
     // Replies that arrive meanwhile wait in the socket until the pump runs again.
     std::this_thread::sleep_for(kGatewaySettleTime);

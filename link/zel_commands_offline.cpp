@@ -7,13 +7,12 @@
 #include "link/connection.h"
 #include "link/device.h"
 #include "link/node.h"
+#include "link/offline_placeholders.h"
 
 #include <optional>
 
 namespace {
 
-constexpr u8 kPlaceholderVersion[4] = {1, 0, 0x58, 0};
-constexpr const char* kPlaceholderVersionText = "X.X.X.X";
 constexpr u16 kPlaceholderFieldbusSize = 0x40;
 
 // The kind of the current device, which the connect flow makes the connecting slot; the engine's
@@ -54,40 +53,19 @@ std::optional<u8> SimulatedInfoControllerType(u8 kind) {
     return SimulatedControllerType(kind);
 }
 
-void SetPlaceholderVersion(CNode& record) {
-    for (int i = 0; i < 4; ++i)
-        record.m_config.m_aVersion[i] = kPlaceholderVersion[i];
-    record.m_strSoftwareVersion = kPlaceholderVersionText;
-}
-
 void FillConfigurationPlaceholders(const CZelProtocol& engine, CNode& record) {
-    ControllerConfigBlock& config = record.m_config;
-    config.m_dwCrStart = 0;
-    config.m_dwCrLength = 10;
-    config.m_nCrDelay = 1;
-    config.m_nAfi = 0;
-    config.m_dwProtocol = 0;
-    config.m_nTagType = 1;
-    config.m_nAcMode = 0;
-    config.m_nOptions1 = 0;
-    config.m_nOptions2 = 0;
-    SetPlaceholderVersion(record);
+    FillPlaceholderConfiguration(record);
     if (auto kind = CurrentDeviceKind(engine))
-        if (auto type = SimulatedControllerType(*kind)) config.m_nControllerType = *type;
+        if (auto type = SimulatedControllerType(*kind)) record.m_config.m_nControllerType = *type;
 }
 
 void FillInfoPlaceholders(CZelProtocol& engine, CNode& record) {
-    SetPlaceholderVersion(record);
-    record.m_strFirmwareCrc = "1234";
-    record.m_strLoaderVersion = kPlaceholderVersionText;
-    record.m_strEthernetModule.Empty();
-    record.m_strMfrId = "12345678";
+    FillPlaceholderIdentity(record);
     if (auto kind = CurrentDeviceKind(engine))
         if (auto type = SimulatedInfoControllerType(*kind)) record.m_config.m_nControllerType = *type;
     record.m_strShortKindName = GetControllerTypeName(record.m_config.m_nControllerType);
-    engine.LogMiscInfo(FormatText("# Device Type: %s", record.m_strShortKindName.GetString()));
-    engine.LogMiscInfo("# S/W Version: " + record.m_strSoftwareVersion);
-    engine.LogMiscInfo("# Loader Version: " + record.m_strLoaderVersion);
+    for (const CString& line : PlaceholderInfoLines(record))
+        engine.LogMiscInfo(line);
 }
 
 } // namespace

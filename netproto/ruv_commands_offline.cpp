@@ -8,6 +8,7 @@
 #include "link/controller_records.h"
 #include "link/device.h"
 #include "link/node.h"
+#include "link/offline_placeholders.h"
 #include "link/shell_services.h"
 
 #include <optional>
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr u8 kGateway = RuvFrame::kGatewayNode;
-constexpr u8 kPlaceholderVersion[4] = {1, 0, 0x58, 0};
-constexpr const char* kPlaceholderVersionText = "X.X.X.X";
 // The subnet nodes that an offline controller list shows.
 constexpr u8 kFirstSimulatedNode = 1;
 constexpr u8 kLastSimulatedNode = 4;
@@ -68,39 +67,18 @@ std::optional<u8> SimulatedControllerType(const CRuvProtocol& engine, u8 node, c
     }
 }
 
-void SetPlaceholderVersion(CNode& record) {
-    for (int i = 0; i < 4; ++i)
-        record.m_config.m_aVersion[i] = kPlaceholderVersion[i];
-    record.m_strSoftwareVersion = kPlaceholderVersionText;
-}
-
 void FillConfigurationPlaceholders(const CRuvProtocol& engine, u8 node, CNode& record) {
-    ControllerConfigBlock& config = record.m_config;
-    config.m_dwCrStart = 0;
-    config.m_dwCrLength = 10;
-    config.m_nCrDelay = 1;
-    config.m_nAfi = 0;
-    config.m_dwProtocol = 0;
-    config.m_nTagType = 1;
-    config.m_nAcMode = 0;
-    config.m_nOptions1 = 0;
-    config.m_nOptions2 = 0;
+    FillPlaceholderConfiguration(record);
     record.m_nSpecialSw = 0;
-    SetPlaceholderVersion(record);
-    if (auto type = SimulatedControllerType(engine, node, record)) config.m_nControllerType = *type;
+    if (auto type = SimulatedControllerType(engine, node, record)) record.m_config.m_nControllerType = *type;
 }
 
 void FillInfoPlaceholders(CRuvProtocol& engine, u8 node, CNode& record) {
-    SetPlaceholderVersion(record);
-    record.m_strFirmwareCrc = "1234";
-    record.m_strLoaderVersion = kPlaceholderVersionText;
-    record.m_strEthernetModule.Empty();
-    record.m_strMfrId = "12345678";
+    FillPlaceholderIdentity(record);
     if (auto type = SimulatedControllerType(engine, node, record)) record.m_config.m_nControllerType = *type;
     record.m_strShortKindName = GetControllerTypeName(record.m_config.m_nControllerType);
-    engine.LogMiscInfo(node, FormatText("# Device Type: %s", record.m_strShortKindName.GetString()));
-    engine.LogMiscInfo(node, "# S/W Version: " + record.m_strSoftwareVersion);
-    engine.LogMiscInfo(node, "# Loader Version: " + record.m_strLoaderVersion);
+    for (const CString& line : PlaceholderInfoLines(record))
+        engine.LogMiscInfo(node, line);
 }
 
 CString ErrorInfoActionText(u8 action) {
