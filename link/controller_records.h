@@ -32,6 +32,10 @@ inline constexpr u8 kOption2ReducedUids = 0x01;
 
 inline constexpr u8 kControllerTypeUhf = 11;
 
+inline constexpr const char* kLoaderOnlyMessage =
+    "This controller is currently running a software loader only. You must download a valid software "
+    "application to use this controller.";
+
 // Controller types that always report a software loader version of their own.
 inline bool ShowsLoaderVersion(u8 controllerType) {
     return controllerType == 0 || controllerType == 1 || controllerType == 3 || controllerType == 9;

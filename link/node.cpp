@@ -356,3 +356,14 @@ CString CNode::GetInfoText() const {
     text += "\n";
     return text;
 }
+
+void CNode::ApplyControllerInfo(const ControllerInfo& info) {
+    for (int i = 0; i < 4; ++i)
+        m_config.m_aVersion[i] = info.m_aVersion[i];
+    m_strFirmwareCrc = info.m_strFirmwareCrc;
+    m_strLoaderVersion = info.m_strLoaderVersion;
+    m_strEthernetModule = info.m_strEthernetModule;
+    m_config.m_nControllerType = info.m_nControllerType;
+    m_strMfrId = info.m_strMfrId;
+    m_strSoftwareVersion = FormatSoftwareVersion(m_config);
+}

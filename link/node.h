@@ -16,8 +16,12 @@ inline constexpr int kMultitagEntries = 100;
 inline constexpr int kTagIdMaxLength = 12;
 inline constexpr int kRegisterImageSize = 64;
 
-inline bool IsMacroNumber(u8 macro) { return macro >= 1 && macro <= kMacroSlots; }
-inline bool IsTriggerNumber(u8 trigger) { return trigger >= 1 && trigger <= kTriggerSlots; }
+inline bool IsMacroNumber(u8 macro) {
+    return macro >= 1 && macro <= kMacroSlots;
+}
+inline bool IsTriggerNumber(u8 trigger) {
+    return trigger >= 1 && trigger <= kTriggerSlots;
+}
 
 inline constexpr u8 kNodeKindAbsent = 0xFF;
 inline constexpr u8 kNodeKindBehindGateway = 99;
@@ -120,6 +124,8 @@ public:
     void RemoveTagId(u8 idLength, const u8* id);
 
     CString GetInfoText() const;
+    // Stores a controller-info reply: versions, CRC, loader, module, type, MFR ID#, texts.
+    void ApplyControllerInfo(const ControllerInfo& info);
 
     // Controller configuration file (.NCFG). The Save and Load commands on this node ask for the
     // file. WriteConfiguration fills file with this node's whole image. ReadConfiguration checks a

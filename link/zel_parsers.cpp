@@ -26,14 +26,7 @@ void CZelProtocol::ParseControllerInfo(const CProtocolPacket& packet) {
     ControllerInfo info;
     DecodeControllerInfo(data, node.m_config.m_nControllerType, info);
 
-    for (int i = 0; i < 4; ++i)
-        node.m_config.m_aVersion[i] = info.m_aVersion[i];
-    node.m_strFirmwareCrc = info.m_strFirmwareCrc;
-    node.m_strLoaderVersion = info.m_strLoaderVersion;
-    node.m_strEthernetModule = info.m_strEthernetModule;
-    node.m_config.m_nControllerType = info.m_nControllerType;
-    node.m_strMfrId = info.m_strMfrId;
-    node.m_strSoftwareVersion = FormatSoftwareVersion(node.m_config);
+    node.ApplyControllerInfo(info);
     node.m_strShortKindName = GetControllerTypeName(node.m_config.m_nControllerType);
 
     LogMiscInfo(FormatText("# Device Type: %s", node.m_strShortKindName.GetString()));
@@ -43,8 +36,7 @@ void CZelProtocol::ParseControllerInfo(const CProtocolPacket& packet) {
 
     // Last: the box runs a modal loop in which later packets are dispatched.
     if (node.m_config.m_aVersion[0] == 0 && node.m_config.m_aVersion[1] == 0)
-        Shell().MessageBox("This controller is currently running a software loader only. You must download a "
-                           "valid software application to use this controller.");
+        Shell().MessageBox(kLoaderOnlyMessage);
 }
 
 void CZelProtocol::ParseTrigger(const CProtocolPacket& packet) {
