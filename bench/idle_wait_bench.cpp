@@ -3,6 +3,7 @@
 // process (the serial reader thread and the silent simulator included) and for the user-interface
 // thread alone. A pump that spins would show a share near 1.
 #include "link/device.h"
+#include "shell/connect_flow.h"
 #include "shell/quillmark_app.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_controller.h"
@@ -52,6 +53,8 @@ void BM_IdleWaitProcessorShare(benchmark::State& state) {
     SetSerialPortsEnv({sim.SlavePath()});
     CQuillmarkApp app;
     app.m_readLogicalDpi = [] { return LogicalDpi{96, 96}; };
+    // No connect dialog at start-up: the measured command is sent on a slot set up below.
+    app.m_runConnectDialog = [](QWidget*) { return std::optional<ConnectChoices>(); };
     char name[] = "quillmark";
     char* argv[] = {name, nullptr};
     if (!app.InitInstance(1, argv)) {

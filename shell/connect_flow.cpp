@@ -153,6 +153,8 @@ CQuillmarkApp::ConnectOutcome CQuillmarkApp::ConnectOnce() {
         g_pCurrentDevice = previousDevice;
         g_pCurrentNode = previousNode;
     }
+    // A probe reply drew the header for the slot just freed; it must name what is current now.
+    if (g_pPropView) g_pPropView->DrawHeader();
     return ConnectOutcome::Failed;
 }
 
