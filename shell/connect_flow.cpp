@@ -153,8 +153,12 @@ CQuillmarkApp::ConnectOutcome CQuillmarkApp::ConnectOnce() {
         g_pCurrentDevice = previousDevice;
         g_pCurrentNode = previousNode;
     }
-    // A probe reply drew the header for the slot just freed; it must name what is current now.
-    if (g_pPropView) g_pPropView->DrawHeader();
+    // A probe reply drew the header and filled the pages for the slot just freed; both must show what
+    // is current now.
+    if (g_pPropView) {
+        g_pPropView->DrawHeader();
+        if (g_pCurrentNode) g_pPropView->RefreshPages(g_pCurrentNode);
+    }
     return ConnectOutcome::Failed;
 }
 

@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -385,7 +386,7 @@ private slots:
         QVERIFY(first.comControlsShown && !first.ipControlsShown);
         QCOMPARE(first.label1, QStringLiteral("Com"));
         QCOMPARE(first.label2, QStringLiteral("Baud"));
-        QVERIFY(user.problems.isEmpty());
+        QCOMPARE(user.problems, QStringList{});
 
         QCOMPARE(screen.Roots(), QStringList{"RFID Controller at Com1 [115200 Baud]"});
         // The node row carries the model name of the controller's info reply.
@@ -431,7 +432,7 @@ private slots:
         QCOMPARE(user.shown.size(), std::size_t(1));
         QCOMPARE(user.shown[0].comEntries, (QStringList{kAutoDetect, ComEntry(2, controller.SlavePath())}));
         QCOMPARE(user.shown[0].comPort, QString()); // the remembered COM1 is gone
-        QVERIFY(user.problems.isEmpty());
+        QCOMPARE(user.problems, QStringList{});
         QCOMPARE(user.scanTexts, QStringList{scanned});
         QCOMPARE(screen.Roots(),
                  QStringList{QStringLiteral("RFID Controller at Com2 [%1 Baud]").arg(connectedBaud)});
@@ -464,7 +465,7 @@ private slots:
         QCOMPARE(proposed.ip, QStringLiteral("192.168.253.110"));
         QCOMPARE(proposed.tcpPort, QStringLiteral("2101"));
         QVERIFY(!proposed.comControlsShown && proposed.ipControlsShown);
-        QVERIFY(user.problems.isEmpty());
+        QCOMPARE(user.problems, QStringList{});
         QTRY_COMPARE_WITH_TIMEOUT(screen.RootImages(), QList<int>{kTreeImageTcpConnected}, 20000);
         // The name in quotes is the gateway's own node's, as its Get Name reply gives it.
         QVERIFY2(screen.Roots()[0].startsWith("Gateway at 127.0.0.1 \""), qPrintable(screen.Roots()[0]));
@@ -498,7 +499,7 @@ private slots:
         Screen screen(app);
 
         QCOMPARE(user.shown.size(), std::size_t(1));
-        QVERIFY(user.problems.isEmpty());
+        QCOMPARE(user.problems, QStringList{});
         QCOMPARE(BoxTexts(closer), QStringList{kOfflineBox});
         const bool gateway = kind >= 13 && kind <= 19;
         const QString shortName = !gateway ? "RFID Controller" : kind >= 18 ? "Hub" : "Gateway";
@@ -526,6 +527,7 @@ private slots:
         CQuillmarkApp app;
         QVERIFY(Start(app));
         Screen screen(app);
+        QCOMPARE(user.problems, QStringList{});
         QCOMPARE(screen.Roots(), QStringList{"RFID Controller at Com1 [115200 Baud]"});
 
         user.answers.push_back(Offline(TcpAnswer(kGatewayTcp, "10.1.2.3")));
@@ -595,6 +597,7 @@ private slots:
         CQuillmarkApp app;
         QVERIFY(Start(app));
         Screen screen(app);
+        QCOMPARE(user.problems, QStringList{});
 
         QCOMPARE(BoxTexts(closer), QStringList{kUnableBox});
         QCOMPARE(user.shown.size(), std::size_t(2)); // the second answered with Cancel
@@ -623,6 +626,7 @@ private slots:
         CQuillmarkApp app;
         QVERIFY(Start(app));
         Screen screen(app);
+        QCOMPARE(user.problems, QStringList{});
         const QStringList roots = screen.Roots();
         QCOMPARE(roots.size(), 1);
         const QString header = "OFFLINE Gateway at 10.1.2.3, Node 32" + Blanks(73);
@@ -658,6 +662,7 @@ private slots:
         CQuillmarkApp app;
         QVERIFY(Start(app));
         Screen screen(app);
+        QCOMPARE(user.problems, QStringList{});
 
         QVERIFY(user.scanWindowClosed);
         QCOMPARE(user.shown.size(), std::size_t(2));
