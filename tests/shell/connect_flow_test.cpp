@@ -15,6 +15,7 @@
 #include "shell/settings.h"
 #include "shell/sound_set.h"
 #include "tests/shell/modal_box_closer.h"
+#include "tests/shell/private_home.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_controller.h"
 #include "tests/support/sim_gateway.h"
@@ -143,23 +144,16 @@ class ConnectFlowTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_configHome;
-    QTemporaryDir m_home;
+    PrivateHome m_home;
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_configHome.isValid());
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", m_configHome.path().toLocal8Bit());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        qputenv("TMPDIR", m_home.path().toLocal8Bit());
+        QVERIFY(m_home.Install());
+        qputenv("TMPDIR", m_home.HomePath().toLocal8Bit());
     }
 
     void init() {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                           "Local AppWizard-Generated Applications", "Quillmark Configuration Tool");
-        settings.remove("Quillmark");
-        settings.sync();
+        PrivateHome::ClearSettings();
         SetSerialPortsEnv({});
     }
 
@@ -316,7 +310,7 @@ private slots:
         SimController controller;
         QVERIFY(controller.IsOpen());
         SetSerialPortsEnv({controllerAtCom1 ? CString(controller.SlavePath().c_str()) : kAbsentPort});
-        const QString logPath = m_home.filePath("flow.log");
+        const QString logPath = m_home.FilePath("flow.log");
         WriteProfileString("LoggingPath", CString(logPath.toStdString()));
         WriteProfileInt("Logging", 1);
         constexpr int kFailures = 12;

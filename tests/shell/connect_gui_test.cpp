@@ -15,6 +15,7 @@
 #include "shell/property_sheet_base.h"
 #include "shell/quillmark_app.h"
 #include "tests/shell/modal_box_closer.h"
+#include "tests/shell/private_home.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_controller.h"
 #include "tests/support/sim_gateway.h"
@@ -346,22 +347,15 @@ class ConnectGuiTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_configHome;
-    QTemporaryDir m_home;
+    PrivateHome m_home;
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_configHome.isValid());
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", m_configHome.path().toLocal8Bit());
-        qputenv("HOME", m_home.path().toLocal8Bit());
+        QVERIFY(m_home.Install());
     }
 
     void init() {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope,
-                           "Local AppWizard-Generated Applications", "Quillmark Configuration Tool");
-        settings.remove("Quillmark");
-        settings.sync();
+        PrivateHome::ClearSettings();
         SetSerialPortsEnv({});
     }
 
