@@ -97,9 +97,9 @@ void CRuvProtocol::ProcessNextPacket() {
     Shell().UpdateStatusText(&node, TRUE);
 }
 
-// Each family of responses adds its handler here.
-bool CRuvProtocol::HandleResponse(RuvReply&) {
-    return false;
+bool CRuvProtocol::HandleResponse(RuvReply& reply) {
+    return HandleControllerIdentityReply(reply) || HandleGatewayInfoReply(reply) ||
+           HandleControllerListReply(reply);
 }
 
 // The common part of a notification: what the waits and the status text rely on. The notification

@@ -83,6 +83,9 @@ public:
     // for an opcode that is not its own; HandleResponse tries them in turn.
     void ProcessNextPacket();
     bool HandleResponse(RuvReply& reply);
+    bool HandleControllerIdentityReply(RuvReply& reply);
+    bool HandleGatewayInfoReply(RuvReply& reply);
+    bool HandleControllerListReply(RuvReply& reply);
     void HandleNotification(RuvReply& reply);
     void HandleErrorReply(RuvReply& reply);
     // The log entry of a handler, with the log columns as they stand and the whole frame as raw bytes.

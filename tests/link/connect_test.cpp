@@ -64,7 +64,11 @@ protected:
         ASSERT_FALSE(shell.statusUpdates.empty());
         EXPECT_EQ(shell.statusUpdates.back().first, &own());
         EXPECT_EQ(shell.statusUpdates.back().second, BOOL(0));
-        EXPECT_EQ(shell.sounds, std::vector<SoundId>{SoundId::Wave242});
+        // The connect sound ends the connect; a gateway's controller list reply may have played it
+        // once before.
+        ASSERT_FALSE(shell.sounds.empty());
+        EXPECT_LE(shell.sounds.size(), own().IsController() ? 1u : 2u);
+        for (SoundId sound : shell.sounds) EXPECT_EQ(sound, SoundId::Wave242);
         EXPECT_EQ(connection().m_nWaitMode, WAIT_RESPONSE);
         EXPECT_EQ(connection().m_dResponseTimeout, kDefaultResponseTimeout);
     }

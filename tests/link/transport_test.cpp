@@ -143,6 +143,7 @@ TEST(TcpTransportTest, ConnectReceiveInOrderAndPeerCloseReportedOnce) {
     EXPECT_TRUE(shell.HasRow(0, FormatText("Connecting to 127.0.0.1:%u", gateway->Port())));
     ASSERT_TRUE(loop.RunUntil([&] { return device.m_connection.m_bConnected == 1; }, 30.0));
     EXPECT_TRUE(shell.HasRow(0, "Connection Successful!"));
+    loop.RunUntilSettled([&] { return gateway->ReceivedFrames().size(); });
 
     // Three replies in one write reach the network engine in order.
     std::vector<u8> bytes;
@@ -154,7 +155,8 @@ TEST(TcpTransportTest, ConnectReceiveInOrderAndPeerCloseReportedOnce) {
     gateway->SendRaw(bytes);
     ASSERT_TRUE(loop.RunUntil([&] { return device.m_aNodes[5].m_bResponse == 1; }));
     std::vector<CString> nodes;
-    for (const auto& row : shell.RowsOfKind(LOG_RESPONSE)) nodes.push_back(row.node);
+    for (const auto& row : shell.RowsOfKind(LOG_RESPONSE))
+        nodes.push_back(row.node);
     EXPECT_EQ(nodes, (std::vector<CString>{"Node 3", "Node 4", "Node 5"}));
 
     gateway.reset(); // the peer closes

@@ -89,7 +89,6 @@ TEST_F(RuvDispatchTest, DefaultEntryAndPageRefreshByOpcode) {
         {0x05, "Tag Read Complete", false},
         {0xA5, "Tag Read Data By ID Complete", true},
         {0x19, " Complete", false},
-        {0x17, " Complete", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detail);

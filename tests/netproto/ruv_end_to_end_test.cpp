@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -22,6 +23,8 @@ protected:
         device().m_strPort = "127.0.0.1";
         connection().ConnectTcp("127.0.0.1", gateway.Port());
         EXPECT_TRUE(loop->RunUntil([&] { return connection().m_bConnected == 1; }, 30.0));
+        // The controller list re-reads its nodes without waiting; let those exchanges finish first.
+        loop->RunUntilSettled([&] { return gateway.ReceivedFrames().size(); });
         gateway.ClearReceivedFrames();
         shell.Clear();
     }
@@ -65,7 +68,7 @@ TEST_F(RuvEndToEndTest, ANodeCommandReachesTheControllerBehindTheGateway) {
     EXPECT_EQ(LastFrameReceived(), RuvCommandFrameOf(2, 0x3B));
     EXPECT_EQ(record(2).m_bResponding, 1);
     EXPECT_EQ(record(2).m_nLastOpcode, 0x3B);
-    EXPECT_EQ(record(1).m_bResponse, 0);
+    EXPECT_EQ(shell.RowsOfKind(LOG_RESPONSE).size(), 1u);
     EXPECT_EQ(shell.RowsOfKind(LOG_RESPONSE).at(0).node, "Node 2");
 }
 

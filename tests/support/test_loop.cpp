@@ -1,5 +1,6 @@
 #include "tests/support/test_loop.h"
 
+#include <cstdint>
 #include <poll.h>
 #include <vector>
 
@@ -93,4 +94,18 @@ bool TestLoop::RunUntil(const std::function<bool()>& condition, double seconds) 
         PumpOne();
     }
     return true;
+}
+
+void TestLoop::RunUntilSettled(const std::function<std::size_t()>& exchanges) {
+    auto queued = [this] {
+        for (int i = 0; i < m_slotCount; ++i)
+            if (m_slots[std::size_t(i)].m_connection.m_ruv.m_nQueued ||
+                m_slots[std::size_t(i)].m_connection.m_zel.m_nQueued)
+                return true;
+        return false;
+    };
+    for (std::size_t seen = SIZE_MAX; seen != exchanges() || queued();) {
+        seen = exchanges();
+        RunFor(0.2);
+    }
 }
