@@ -367,3 +367,15 @@ void CNode::ApplyControllerInfo(const ControllerInfo& info) {
     m_strMfrId = info.m_strMfrId;
     m_strSoftwareVersion = FormatSoftwareVersion(m_config);
 }
+
+CString NodeStatusText(u8 status) {
+    switch (status) {
+    case NODE_INACTIVE: return "Inactive";
+    case NODE_STOPPED_RESPONDING: return "Stopped Responding";
+    case NODE_HAS_PROBLEM: return "Has Problem";
+    case NODE_EXPECTED_SOON: return "Expected Soon";
+    case NODE_HEALTHY: return "Healthy";
+    case NODE_DOWNLOADING: return "Downloading";
+    }
+    return FormatText("Unknown state %d", status);
+}

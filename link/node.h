@@ -35,6 +35,9 @@ enum NodeStatus : u8 {
     NODE_DOWNLOADING = 5,
 };
 
+// "Healthy", "Has Problem", ...; "Unknown state %d" outside the table.
+CString NodeStatusText(u8 status);
+
 enum NodeLink : u8 { LINK_COM = 1, LINK_TCP_INDUSTRIAL = 2, LINK_TCP_GATEWAY = 3, LINK_SUBNET = 4 };
 
 // Tag list of the multi-tag pages and the statistics of the last inventory.

@@ -25,18 +25,6 @@ bool KeepsReportedMacroLength(const CDevice* device) {
     return device && device->m_nKind >= 13 && device->m_nKind <= 19;
 }
 
-CString StatusText(u8 status) {
-    switch (status) {
-    case NODE_INACTIVE: return "Inactive";
-    case NODE_STOPPED_RESPONDING: return "Stopped Responding";
-    case NODE_HAS_PROBLEM: return "Has Problem";
-    case NODE_EXPECTED_SOON: return "Expected Soon";
-    case NODE_HEALTHY: return "Healthy";
-    case NODE_DOWNLOADING: return "Downloading";
-    default: return FormatText("Unknown state %d", status);
-    }
-}
-
 // The data bytes as characters, one "%c" per byte: a zero byte adds nothing.
 CString DataAsCharacters(const PacketData& data) {
     CString text;
@@ -105,7 +93,8 @@ bool CRuvProtocol::HandleControllerIdentityReply(RuvReply& reply) {
     case 0x31: // Get Controller Status
         if (tooShort(kStatusSize)) return true;
         node.m_nStatus = d[0];
-        m_strLogMessage.Format("%s Complete (Status=\"%s\")", name, StatusText(node.m_nStatus).GetString());
+        m_strLogMessage.Format("%s Complete (Status=\"%s\")", name,
+                               NodeStatusText(node.m_nStatus).GetString());
         LogResponse(reply);
         return true;
 

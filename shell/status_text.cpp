@@ -78,18 +78,6 @@ CString BuildStatusText(const CNode& node, const CDevice& device, const CString&
     return text + rateText;
 }
 
-CString NodeStatusText(u8 status) {
-    switch (status) {
-    case NODE_INACTIVE: return "Inactive";
-    case NODE_STOPPED_RESPONDING: return "Stopped Responding";
-    case NODE_HAS_PROBLEM: return "Has Problem";
-    case NODE_EXPECTED_SOON: return "Expected Soon";
-    case NODE_HEALTHY: return "Healthy";
-    case NODE_DOWNLOADING: return "Downloading";
-    }
-    return FormatText("Unknown state %d", status);
-}
-
 void CMessageRateCounter::CountMessage(std::time_t now) {
     const std::time_t elapsed = now - m_timeLastRateUpdate;
     if (elapsed >= 1) {

@@ -16,9 +16,6 @@ inline constexpr int kStatusEventTextLength = 100;
 // followed by rateText. Which lines appear depends on the device kind and the node kind.
 CString BuildStatusText(const CNode& node, const CDevice& device, const CString& rateText);
 
-// Name of a NodeStatus value; "Unknown state %d" for values outside the table.
-CString NodeStatusText(u8 status);
-
 // The messages-per-second figure: one for the whole process, whatever node is current.
 class CMessageRateCounter {
 public:
