@@ -2,6 +2,7 @@
 
 #include "link/app_state.h"
 #include "link/controller_records.h"
+#include "link/name_tables.h"
 #include "link/node.h"
 
 #include <algorithm>
@@ -116,11 +117,6 @@ constexpr CommandName kCommandNames[] = {
     {0xF8, "Beep", nullptr},
 };
 
-struct ErrorName {
-    u8 code;
-    const char* name;
-};
-
 constexpr ErrorName kErrorNames[] = {
     {0x04, "Fill"},
     {0x05, "Read"},
@@ -167,21 +163,12 @@ constexpr ErrorName kErrorNames[] = {
 } // namespace
 
 bool CZelProtocol::GetCommandName(u8 opcode, CString& name) {
-    auto entry = std::find_if(std::begin(kCommandNames), std::end(kCommandNames),
-                              [opcode](const CommandName& e) { return e.opcode == opcode; });
-    if (entry == std::end(kCommandNames)) return false;
-    bool uhf = g_pCurrentNode && g_pCurrentNode->m_config.m_nControllerType == kControllerTypeUhf;
-    name = uhf && entry->uhfName ? entry->uhfName : entry->name;
+    const CommandName* entry = FindByOpcode(kCommandNames, opcode);
+    if (!entry) return false;
+    name = CommandWording(entry->name, entry->uhfName);
     return true;
 }
 
 bool CZelProtocol::GetErrorName(u8 code, CString& name) {
-    auto entry = std::find_if(std::begin(kErrorNames), std::end(kErrorNames),
-                              [code](const ErrorName& e) { return e.code == code; });
-    if (entry == std::end(kErrorNames)) {
-        name.Format("Error Code %02X", code);
-        return false;
-    }
-    name = entry->name;
-    return true;
+    return LookupErrorName(kErrorNames, code, name);
 }

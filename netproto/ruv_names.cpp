@@ -3,6 +3,7 @@
 #include "link/app_state.h"
 #include "link/controller_records.h"
 #include "link/device.h"
+#include "link/name_tables.h"
 #include "link/node.h"
 
 #include <algorithm>
@@ -151,11 +152,6 @@ constexpr CommandName kCommandNames[] = {
 };
 // clang-format on
 
-struct ErrorName {
-    u8 code;
-    const char* name;
-};
-
 // clang-format off
 constexpr ErrorName kErrorNames[] = {
     {0x04, "Fill"},
@@ -225,26 +221,16 @@ bool IsProfibusGateway(const CDevice* device) {
 } // namespace
 
 bool CRuvProtocol::GetCommandName(u8 opcode, CString& name, const CDevice* device) {
-    auto entry = std::find_if(std::begin(kCommandNames), std::end(kCommandNames),
-                              [opcode](const CommandName& e) { return e.opcode == opcode; });
-    if (entry == std::end(kCommandNames)) return false;
+    const CommandName* entry = FindByOpcode(kCommandNames, opcode);
+    if (!entry) return false;
     if (entry->profibusOnly && !IsProfibusGateway(device)) {
         name.Empty();
         return true;
     }
-    // The wording follows the node the pages show, not the node of the frame.
-    bool uhf = g_pCurrentNode && g_pCurrentNode->m_config.m_nControllerType == kControllerTypeUhf;
-    name = uhf && entry->uhfName ? entry->uhfName : entry->name;
+    name = CommandWording(entry->name, entry->uhfName);
     return true;
 }
 
 bool CRuvProtocol::GetErrorName(u8 code, CString& name) {
-    auto entry = std::find_if(std::begin(kErrorNames), std::end(kErrorNames),
-                              [code](const ErrorName& e) { return e.code == code; });
-    if (entry == std::end(kErrorNames)) {
-        name.Format("Error Code %02X", code);
-        return false;
-    }
-    name = entry->name;
-    return true;
+    return LookupErrorName(kErrorNames, code, name);
 }
