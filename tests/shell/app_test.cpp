@@ -104,6 +104,14 @@ private:
         settings.sync();
     }
 
+    // Start-up on a standard display, without switches, the connect dialog cancelled.
+    static bool StartQuietly(CQuillmarkApp& app) {
+        app.m_readLogicalDpi = StandardDpi;
+        app.m_runConnectDialog = CancelConnectDialog;
+        CommandLine line({});
+        return app.InitInstance(line.argc(), line.argv());
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(m_configHome.isValid());
@@ -154,10 +162,7 @@ private slots:
     void startUpBeforeAnyConnection() {
         ModalBoxCloser closer;
         ConnectFlowProbe app;
-        app.m_readLogicalDpi = StandardDpi;
-        app.m_runConnectDialog = CancelConnectDialog;
-        CommandLine line({});
-        QVERIFY(app.InitInstance(line.argc(), line.argv()));
+        QVERIFY(StartQuietly(app));
 
         QCOMPARE(g_pApp, static_cast<CQuillmarkApp*>(&app));
         QCOMPARE(&App(), static_cast<CAppState*>(&app));
@@ -254,10 +259,7 @@ private slots:
         WriteProfileInt("ThemeIndex", 3);
         ModalBoxCloser closer;
         ConnectFlowProbe app;
-        app.m_readLogicalDpi = StandardDpi;
-        app.m_runConnectDialog = CancelConnectDialog;
-        CommandLine line({});
-        QVERIFY(app.InitInstance(line.argc(), line.argv()));
+        QVERIFY(StartQuietly(app));
         QCOMPARE(app.m_strMacroToolPath, CString("/opt/cuesmith/Cuesmith.EXE"));
         QCOMPARE(app.m_bHexDisplay, u8(0));
         QCOMPARE(app.m_nTheme, 3);
@@ -273,10 +275,7 @@ private slots:
         WriteProfileInt("ThemeIndex", 99);
         ModalBoxCloser closer;
         CQuillmarkApp app;
-        app.m_readLogicalDpi = StandardDpi;
-        app.m_runConnectDialog = CancelConnectDialog;
-        CommandLine line({});
-        QVERIFY(app.InitInstance(line.argc(), line.argv()));
+        QVERIFY(StartQuietly(app));
         QCOMPARE(app.m_nTheme, 0);
         QCOMPARE(app.m_bHexDisplay, u8(1));
         QCOMPARE(app.m_strMacroToolPath, DefaultMacroToolPath());
@@ -286,10 +285,7 @@ private slots:
     void frameMenuItems() {
         ModalBoxCloser closer;
         CQuillmarkApp app;
-        app.m_readLogicalDpi = StandardDpi;
-        app.m_runConnectDialog = CancelConnectDialog;
-        CommandLine line({});
-        QVERIFY(app.InitInstance(line.argc(), line.argv()));
+        QVERIFY(StartQuietly(app));
         CMainFrame* frame = app.MainFrame();
 
         // R/W Error Sound > None: nothing chosen, only None checked.
@@ -349,10 +345,7 @@ private slots:
         SetSerialPortsEnv({first.SlavePath(), second.SlavePath()});
         ModalBoxCloser closer;
         CQuillmarkApp app;
-        app.m_readLogicalDpi = StandardDpi;
-        app.m_runConnectDialog = CancelConnectDialog;
-        CommandLine line({});
-        QVERIFY(app.InitInstance(line.argc(), line.argv()));
+        QVERIFY(StartQuietly(app));
         for (int slot = 0; slot < 2; ++slot) {
             CDevice& device = app.Devices()[slot];
             device.SetKind(2);
@@ -387,10 +380,7 @@ private slots:
     void shellBoxesAnswer() {
         ModalBoxCloser closer;
         CQuillmarkApp app;
-        app.m_readLogicalDpi = StandardDpi;
-        app.m_runConnectDialog = CancelConnectDialog;
-        CommandLine line({});
-        QVERIFY(app.InitInstance(line.argc(), line.argv()));
+        QVERIFY(StartQuietly(app));
 
         closer.answer = QMessageBox::No;
         QCOMPARE(Shell().MessageBox("Are you sure?", MB_YESNO), int(IDNO));
@@ -436,10 +426,7 @@ private slots:
         ModalBoxCloser closer;
         closer.answer = QMessageBox::Yes;
         CQuillmarkApp app;
-        app.m_readLogicalDpi = StandardDpi;
-        app.m_runConnectDialog = CancelConnectDialog;
-        CommandLine line({});
-        QVERIFY(app.InitInstance(line.argc(), line.argv()));
+        QVERIFY(StartQuietly(app));
         const QString existing = m_home.filePath("Press.NCFG");
         {
             QFile file(existing);
