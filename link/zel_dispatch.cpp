@@ -41,9 +41,11 @@ void CZelProtocol::LogResponse(const ZelReply& reply) {
 }
 
 void CZelProtocol::ProcessNextPacket() {
-    if (m_nQueued == 0) return;
+    if (!PacketQueue::DispatchScope<CZelProtocol>::MayEnter(*this)) return;
+    PacketQueue::DispatchScope<CZelProtocol> scope(*this);
+    CProtocolPacket* packet = scope.Take();
+    if (!packet) return;
     CTime now = CTime::GetCurrentTime();
-    CProtocolPacket* packet = GetPacket();
     CDevice* device = m_pConnection ? m_pConnection->m_pDevice : nullptr;
     CNode& node = Record();
 

@@ -237,6 +237,7 @@ public:
     u8 m_nWritePos = 0;
     u8 m_nReadPos = 0;
     u32 m_nQueued = 0;
+    u32 m_nHeldPackets = 0; // packets taken by dispatches still in progress
     u8 m_nRxOpcode = 0;
     u32 m_nDataCount = 0;
     u8 m_nRxState = ZEL_STATE_READY;

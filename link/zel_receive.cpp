@@ -87,5 +87,5 @@ u8 CZelProtocol::AddPacket() {
 }
 
 CProtocolPacket* CZelProtocol::GetPacket() {
-    return PacketQueue::Take(m_apPackets, m_nReadPos, m_nWritePos, m_nQueued);
+    return PacketQueue::Take(m_apPackets, m_nReadPos, m_nWritePos, m_nQueued, m_nHeldPackets);
 }

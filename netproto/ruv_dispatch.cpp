@@ -55,9 +55,11 @@ void CRuvProtocol::LogResponse(const RuvReply& reply) {
 }
 
 void CRuvProtocol::ProcessNextPacket() {
-    if (m_nQueued == 0) return;
+    if (!PacketQueue::DispatchScope<CRuvProtocol>::MayEnter(*this)) return;
+    PacketQueue::DispatchScope<CRuvProtocol> scope(*this);
+    CProtocolPacket* packet = scope.Take();
+    if (!packet) return;
     CTime now = CTime::GetCurrentTime();
-    CProtocolPacket* packet = GetPacket();
     CDevice* device = OwnDevice();
     // The receiver admits node bytes up to 32 only; Record guards a packet queued by other means.
     CNode& node = Record(packet->m_nNode);

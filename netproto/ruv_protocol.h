@@ -280,6 +280,7 @@ public:
     u8 m_nWritePos = 0;
     u8 m_nReadPos = 0;
     u32 m_nQueued = 0;
+    u32 m_nHeldPackets = 0; // packets taken by dispatches still in progress
     struct RxHeader {
         u8 type, opcode, node, instance, month, day, hour, minute, second;
     } m_rxHeader{};

@@ -208,5 +208,5 @@ u8 CRuvProtocol::AddPacket() {
 }
 
 CProtocolPacket* CRuvProtocol::GetPacket() {
-    return PacketQueue::Take(m_apPackets, m_nReadPos, m_nWritePos, m_nQueued);
+    return PacketQueue::Take(m_apPackets, m_nReadPos, m_nWritePos, m_nQueued, m_nHeldPackets);
 }

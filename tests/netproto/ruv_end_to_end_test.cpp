@@ -117,7 +117,8 @@ TEST_F(RuvEndToEndTest, AReplyCarriesTheGatewaysTimeStamp) {
     const std::vector<u8>& frame = responses[0].raw;
     ASSERT_GE(frame.size(), 12u);
     EXPECT_EQ(std::vector<u8>(frame.begin() + 6, frame.begin() + 11), (std::vector<u8>{12, 24, 10, 11, 12}));
-    CProtocolPacket* packet = connection().m_ruv.m_apPackets[0];
+    // A handled packet leaves the ring for the first spare of the pool.
+    CProtocolPacket* packet = connection().m_ruv.m_apPackets[kPacketRingSize];
     EXPECT_EQ(std::vector<u8>(packet->m_aTimestamp, packet->m_aTimestamp + 5),
               (std::vector<u8>{12, 24, 10, 11, 12}));
 }

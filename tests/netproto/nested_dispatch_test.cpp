@@ -1,0 +1,189 @@
+// Nested dispatch: every wait pumps, so reply handlers that send run the dispatchers again. A handled
+// packet must keep its bytes however deep that goes, the nesting must stay bounded, and what waits
+// at the bound is handled once the handlers above return.
+#include "link/connection.h"
+#include "link/device.h"
+#include "link/node.h"
+#include "netproto/ruv_protocol.h"
+#include "tests/support/frames.h"
+#include "tests/support/sim_gateway.h"
+#include "tests/support/test_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<u8>;
+
+constexpr u8 kRereadOpcodes[] = {0x30, 0x33, 0x38, 0x39, 0x35};
+
+class NestedDispatchTest : public ::testing::Test {
+protected:
+    // Connects a gateway of the kind to the simulator, whose subnet holds the given nodes.
+    void Start(u8 kind, std::initializer_list<u8> present, bool virtualTime = false) {
+        sim.Update([present](SimGatewayState& s) {
+            for (u8 address = 1; address <= kSimSubnetNodes; ++address)
+                s.nodes[address].present = false;
+            for (u8 address : present) {
+                s.nodes[address].present = true;
+                s.nodes[address].status = 4;
+                s.nodes[address].name = "Station " + std::to_string(address);
+            }
+        });
+        loop = std::make_unique<TestLoop>(shell, virtualTime, 1);
+        device().SetKind(kind);
+        device().m_strPort = "127.0.0.1";
+        ASSERT_EQ(connection().ConnectTcp("127.0.0.1", sim.Port()), 2);
+        ASSERT_TRUE(sim.WaitForClient(5000ms));
+        ASSERT_TRUE(loop->RunUntil([&] { return connection().m_bConnected == 1; }, 30.0));
+        loop->RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
+        shell.Clear();
+        sim.ClearReceivedFrames();
+    }
+
+    // Dispatches the frame in the middle of whatever is running, as a tick inside a wait would.
+    void DispatchNow(const Bytes& frame) {
+        for (u8 byte : frame)
+            connection().m_ruv.ReceiveChar(byte);
+        connection().m_ruv.ProcessNextPacket();
+    }
+
+    // Opcodes the simulator received for one node, in order.
+    std::vector<u8> OpcodesTo(u8 node) const {
+        std::vector<u8> opcodes;
+        for (const auto& frame : sim.ReceivedFrames())
+            if (frame.size() > 5 && frame[1] == node) opcodes.push_back(frame[5]);
+        return opcodes;
+    }
+
+    CDevice& device() { return loop->Slot(0); }
+    CDeviceConnection& connection() { return device().m_connection; }
+    CNode& node(u8 address) { return device().m_aNodes[address]; }
+
+    SimGateway sim;
+    RecordingShell shell;
+    std::unique_ptr<TestLoop> loop;
+};
+
+// Kinds whose re-reads wait from the first node on, and kinds whose first node goes without waiting
+// (its replies then arrive during the next node's waits).
+TEST_F(NestedDispatchTest, AGatewayListingSixteenNodesReadsEveryOne) {
+    for (u8 kind : {7, 17}) {
+        SCOPED_TRACE(int(kind));
+        Start(kind, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        connection().GetControllerList();
+        loop->RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
+        for (u8 address = 1; address <= 16; ++address) {
+            SCOPED_TRACE(int(address));
+            EXPECT_EQ(node(address).m_nKind, kNodeKindBehindGateway);
+            EXPECT_EQ(node(address).m_nStatus, 4);
+            EXPECT_EQ(node(address).m_strName, CString(("Station " + std::to_string(address)).c_str()));
+            const std::vector<u8> opcodes = OpcodesTo(address);
+            for (u8 opcode : kRereadOpcodes)
+                EXPECT_NE(std::find(opcodes.begin(), opcodes.end(), opcode), opcodes.end()) << int(opcode);
+        }
+        EXPECT_TRUE(shell.RowsOfKind(LOG_TIMEOUT).empty());
+        loop.reset();
+    }
+}
+
+// The list handler reads its statuses while its re-reads wait: a reply dispatched in between must
+// not show through, even one that lands where the list's bytes were.
+TEST_F(NestedDispatchTest, TheListHandlerKeepsItsOwnStatuses) {
+    Start(7, {1, 3});
+    bool nested = false;
+    auto tick = shell.pump;
+    shell.pump = [&] {
+        if (!nested && connection().m_ruv.m_nHeldPackets == 1) {
+            nested = true;
+            // A name of sixteen bytes that read as "has a problem" where the list's statuses were.
+            DispatchNow(RuvReplyOf(0xAA, 0x30, 1, Bytes(16, 0x02)));
+        }
+        tick();
+    };
+    connection().GetControllerList();
+    loop->RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
+
+    ASSERT_TRUE(nested);
+    for (u8 address : {1, 3})
+        EXPECT_EQ(node(address).m_nKind, kNodeKindBehindGateway) << int(address);
+    for (u8 address = 1; address <= 16; ++address) {
+        if (address == 1 || address == 3) continue;
+        EXPECT_EQ(node(address).m_nStatus, 0) << int(address);
+        EXPECT_NE(node(address).m_nKind, kNodeKindBehindGateway) << int(address);
+        EXPECT_TRUE(OpcodesTo(address).empty()) << int(address);
+    }
+    EXPECT_EQ(OpcodesTo(3).size(), std::size(kRereadOpcodes));
+}
+
+// The Get Macro List handler asks for the name of each macro its own reply lists, however many
+// replies were dispatched during those waits.
+TEST_F(NestedDispatchTest, TheMacroListHandlerAsksOnlyForItsOwnMacros) {
+    Start(17, {1, 2});
+    sim.Update([](SimGatewayState& s) { s.nodes[2].macroLengths = {0, 0, 0, 0, 0, 0, 9, 0}; });
+    bool nested = false;
+    auto tick = shell.pump;
+    shell.pump = [&] {
+        if (!nested && connection().m_ruv.m_nHeldPackets == 1) {
+            nested = true;
+            DispatchNow(RuvReplyOf(0xAA, 0x35, 2, {0, 0, 0, 0, 0, 0, 9, 0}));
+        }
+        tick();
+    };
+    for (u8 byte : RuvReplyOf(0xAA, 0x35, 1, {5, 0, 7, 0, 0, 0, 0, 0}))
+        connection().m_ruv.ReceiveChar(byte);
+    loop->RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
+
+    ASSERT_TRUE(nested);
+    std::vector<u8> askedOfNode1;
+    for (const auto& frame : sim.ReceivedFrames())
+        if (frame.size() > 8 && frame[1] == 1 && frame[5] == 0x3D) askedOfNode1.push_back(frame[8]);
+    EXPECT_EQ(askedOfNode1, (std::vector<u8>{1, 3}));
+    EXPECT_EQ(node(1).m_aMacroLength[1], 5);
+    EXPECT_EQ(node(1).m_aMacroLength[3], 7);
+    EXPECT_EQ(node(2).m_aMacroLength[7], 9);
+    std::vector<CString> macroListNodes;
+    for (const LoggedRow& row : shell.RowsOfKind(LOG_RESPONSE))
+        if (row.detail.Find("Get Macro List") == 0) macroListNodes.push_back(row.node);
+    EXPECT_EQ(macroListNodes, (std::vector<CString>{"Node 1", "Node 2"}));
+}
+
+// A peer that answers every wait with another reply whose handler waits again: the nesting stops at
+// its bound, and every reply is still handled once the handlers above have returned.
+TEST_F(NestedDispatchTest, AStreamOfRepliesThatWaitNestsOnlyToTheBound) {
+    Start(17, {1}, true);
+    connection().m_dResponseTimeout = 0.5;
+    constexpr int kReplies = 200;
+    int sent = 0;
+    int deepest = 0;
+    auto tick = shell.pump;
+    shell.pump = [&] {
+        deepest = std::max(deepest, PacketQueue::DispatchDepth());
+        if (sent < kReplies) {
+            ++sent;
+            for (u8 byte : RuvReplyOf(0xAA, 0x35, 1, {0, 0, 0, 0, 0, 0, 0, 4}))
+                connection().m_ruv.ReceiveChar(byte);
+        }
+        tick();
+    };
+    for (u8 byte : RuvReplyOf(0xAA, 0x35, 1, {0, 0, 0, 0, 0, 0, 0, 4}))
+        connection().m_ruv.ReceiveChar(byte);
+    loop->RunUntil([&] { return sent == kReplies && connection().m_ruv.m_nQueued == 0; }, 600.0);
+
+    EXPECT_EQ(deepest, kMaxDispatchDepth);
+    EXPECT_EQ(PacketQueue::DispatchDepth(), 0);
+    EXPECT_EQ(connection().m_ruv.m_nHeldPackets, 0u);
+    int handled = 0;
+    for (const LoggedRow& row : shell.RowsOfKind(LOG_RESPONSE))
+        handled += row.detail.Find("Get Macro List") == 0;
+    EXPECT_EQ(handled, kReplies + 1);
+    EXPECT_FALSE(shell.HasRow(LOG_DETAIL, "Internal Packet Queue Overflow Error"));
+}
+
+} // namespace
