@@ -1,10 +1,14 @@
 #include "pages/property_sheet.h"
 
 CMyPropertySheet::CMyPropertySheet(QWidget* parent) : CPropertySheetBase(parent) {
-    // Under the sheet from the start, hidden until they become tabs, so that a theme change reaches
-    // every page.
-    for (int id = 0; id < kPageCount; ++id)
-        Page(static_cast<PageId>(id))->setParent(this);
+    // Under the sheet from the start, so that a theme change reaches every page, and hidden until
+    // they become tabs: a child never hidden by hand is shown with its parent, and the pages would
+    // lie over the tab bar and take its clicks.
+    for (int id = 0; id < kPageCount; ++id) {
+        CPropertyPage* page = Page(static_cast<PageId>(id));
+        page->setParent(this);
+        page->hide();
+    }
     AddPage(PageId::Blank1);
 }
 
