@@ -251,7 +251,9 @@ bool ParseNcfg(const std::vector<u8>& file, NcfgImage& image, CString& error) {
             error = FormatText("it ends inside macro %d", i + 1);
             return false;
         }
-        macro.m_strName = CString(reinterpret_cast<const char*>(macroName), macroNameLength);
+        // An empty macro has no name (the writer stores it as 00 00): a name before an empty body
+        // is dropped, so that what is loaded is what a save writes back.
+        if (bodyLength) macro.m_strName = CString(reinterpret_cast<const char*>(macroName), macroNameLength);
         macro.m_body.assign(body, body + bodyLength);
     }
     if (!ExpectMarker(cursor, Ncfg::kMacrosEnd, "the macros", error)) return false;

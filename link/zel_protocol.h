@@ -215,6 +215,8 @@ public:
     static bool GetErrorName(u8 code, CString& name);
     void LogMiscInfo(const CString& text);
     void LogDetail(const CString& text);
+    // A Detail line about a reply being handled: its raw bytes are the reply's frame as received.
+    void LogDetail(const ZelReply& reply, const CString& text);
 
     CNode& Record() const;
 

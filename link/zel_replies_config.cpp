@@ -35,7 +35,7 @@ bool CZelProtocol::HandleConfigurationReply(ZelReply& reply) {
     case 0x37: // Get Controller Configuration
         // A COM port that echoes the command back delivers it without data.
         if (!reply.data.Has(kControllerConfigWireSize)) {
-            LogDetail("Invalid controller config received - port may be echoing commands");
+            LogDetail(reply, "Invalid controller config received - port may be echoing commands");
             reply.endCall = true;
             return true;
         }
@@ -46,7 +46,7 @@ bool CZelProtocol::HandleConfigurationReply(ZelReply& reply) {
 
     case 0x38: // Get Controller Info
         if (!reply.data.Has(kControllerInfoMinSize)) {
-            LogDetail("Invalid controller info received - port may be echoing commands");
+            LogDetail(reply, "Invalid controller info received - port may be echoing commands");
             reply.endCall = true;
             return true;
         }
@@ -84,7 +84,7 @@ bool CZelProtocol::HandleConfigurationReply(ZelReply& reply) {
         m_strLogMessage.Format("%s (Macro=%d) Complete", name, macro);
         LogResponse(reply);
         if (!IsMacroNumber(macro)) {
-            LogDetail("Macro reply without a macro request in progress");
+            LogDetail(reply, "Macro reply without a macro request in progress");
             return true;
         }
         // The reply is the whole macro: the body is cleared past it, so that no tail of an earlier,

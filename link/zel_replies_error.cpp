@@ -67,7 +67,7 @@ void ApplyInventoryStatistics(CZelProtocol& engine, const ZelReply& reply) {
     // The multi-tag pages wait on this flag; even a statistics frame without data ends their loop.
     node.m_bTagNotFound = 1;
     if (d.Count() == 0) {
-        engine.LogDetail("Invalid inventory statistics received (no data)");
+        engine.LogDetail(reply, "Invalid inventory statistics received (no data)");
         return;
     }
 
@@ -78,7 +78,7 @@ void ApplyInventoryStatistics(CZelProtocol& engine, const ZelReply& reply) {
     list.m_nCount = u8(std::min<int>(reported, kMultitagEntries));
     if (reported > kMultitagEntries)
         engine.LogDetail(
-            FormatText("Tag count %d exceeds the tag list (%d entries)", reported, kMultitagEntries));
+            reply, FormatText("Tag count %d exceeds the tag list (%d entries)", reported, kMultitagEntries));
 
     if (d.Has(kLongStatisticsSize)) {
         list.m_nAnticollisionMode = d[2];

@@ -57,8 +57,8 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
     // node keeps what it held, and the frame still ends the wait.
     auto tooShort = [&](const char* what, u32 need) {
         if (d.Has(need)) return false;
-        LogDetail(
-            FormatText("Invalid %s reply received (%d bytes, needs %d)", what, int(d.Count()), int(need)));
+        LogDetail(reply, FormatText("Invalid %s reply received (%d bytes, needs %d)", what, int(d.Count()),
+                                    int(need)));
         return true;
     };
 
@@ -159,7 +159,8 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
         LogResponse(reply);
         if (c > kProfinetShortFormMax && c < kProfinetLongFormSize) {
             // Neither form: the network type and MAC address would come from bytes never sent.
-            LogDetail(FormatText("Incomplete Profinet network type and MAC address (%d bytes, needs %d)",
+            LogDetail(reply,
+                      FormatText("Incomplete Profinet network type and MAC address (%d bytes, needs %d)",
                                  int(c), int(kProfinetLongFormSize)));
         }
         return true;

@@ -117,8 +117,8 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
     case TagReplyFamily::ReadId:
         if (c == 0) return true;         // nothing to report; the frame still ends the wait
         if (reply.tagIdText.IsEmpty()) { // fewer bytes than an ID: nothing to show as a tag
-            LogDetail(
-                FormatText("Invalid tag ID received (%d bytes, tag ID has %d)", int(c), int(reply.idLength)));
+            LogDetail(reply, FormatText("Invalid tag ID received (%d bytes, tag ID has %d)", int(c),
+                                        int(reply.idLength)));
             return true;
         }
         m_strLogMessage.Format("Tag ID:%s Found", reply.tagIdText.GetString());
@@ -166,8 +166,8 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
             reply.opcode == kOpcodeReadIdAndDataAll || reply.opcode == kOpcodeMultitagContinuousReadIdAndData;
         if (c > 0 && c < idLength) {
             // Too short to hold an ID: nothing to show as a tag, nothing for the list.
-            LogDetail(FormatText("Invalid tag ID and data received (%d bytes, tag ID has %d)", int(c),
-                                 int(idLength)));
+            LogDetail(reply, FormatText("Invalid tag ID and data received (%d bytes, tag ID has %d)", int(c),
+                                        int(idLength)));
             return true;
         }
         if (c > 0) {

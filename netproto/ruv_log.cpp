@@ -5,6 +5,8 @@
 #include "link/shell_services.h"
 #include "platform/ctime.h"
 
+#include <algorithm>
+
 CDevice* CRuvProtocol::OwnDevice() const {
     return m_pConnection ? m_pConnection->m_pDevice : nullptr;
 }
@@ -31,4 +33,11 @@ void CRuvProtocol::LogDetail(u8 node, const CString& text) {
     // The raw bytes are those of the frame being received, so a framing error shows what was refused.
     Shell().AddEntry(LOG_DETAIL, m_strLogDate, m_strLogTime, m_strLogDevice, m_strLogPort, m_strLogNode,
                      m_strLogMessage, m_strLogTagData, m_aRxBuffer, u16(m_nRxCount));
+}
+
+void CRuvProtocol::LogDetail(const RuvReply& reply, const CString& text) {
+    FillLogColumns(reply.nodeAddress, text);
+    Shell().AddEntry(LOG_DETAIL, m_strLogDate, m_strLogTime, m_strLogDevice, m_strLogPort, m_strLogNode,
+                     m_strLogMessage, m_strLogTagData, reply.packet.m_aFrame,
+                     u16(std::min<u32>(reply.packet.m_nFrameLength, kFrameBufferSize)));
 }

@@ -258,6 +258,8 @@ public:
     static bool GetErrorName(u8 code, CString& name);
     void LogMiscInfo(u8 node, const CString& text);
     void LogDetail(u8 node, const CString& text);
+    // A Detail line about a reply being handled: its raw bytes are the reply's frame as received.
+    void LogDetail(const RuvReply& reply, const CString& text);
 
     // Node record n of the connection's device; a detached record for a node beyond the records.
     CNode& Record(u8 node) const;

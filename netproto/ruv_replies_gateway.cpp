@@ -58,8 +58,8 @@ bool CRuvProtocol::HandleGatewayInfoReply(RuvReply& reply) {
     // node keeps what it held, and the frame still ends the wait.
     auto tooShort = [&](u32 need) {
         if (d.Has(need)) return false;
-        LogDetail(reply.nodeAddress, FormatText("Invalid %s reply received (%d bytes, needs %d)", name,
-                                                int(d.Count()), int(need)));
+        LogDetail(reply, FormatText("Invalid %s reply received (%d bytes, needs %d)", name, int(d.Count()),
+                                    int(need)));
         return true;
     };
 
@@ -68,8 +68,7 @@ bool CRuvProtocol::HandleGatewayInfoReply(RuvReply& reply) {
         if (d.Count() == 0) {
             // A port that echoes the command back delivers it without data: that is not the answer
             // the waiting command expects.
-            LogDetail(reply.nodeAddress,
-                      "Invalid Software Version info received - port may be echoing commands");
+            LogDetail(reply, "Invalid Software Version info received - port may be echoing commands");
             node.m_bResponse = 0;
             reply.endCall = true;
             return true;

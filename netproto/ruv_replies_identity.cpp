@@ -49,8 +49,8 @@ bool CRuvProtocol::HandleControllerIdentityReply(RuvReply& reply) {
     // node keeps what it held, and the frame still ends the wait.
     auto tooShort = [&](u32 need) {
         if (d.Has(need)) return false;
-        LogDetail(reply.nodeAddress, FormatText("Invalid %s reply received (%d bytes, needs %d)", name,
-                                                int(d.Count()), int(need)));
+        LogDetail(reply, FormatText("Invalid %s reply received (%d bytes, needs %d)", name, int(d.Count()),
+                                    int(need)));
         return true;
     };
     auto logComplete = [&] {
@@ -130,7 +130,7 @@ bool CRuvProtocol::HandleControllerIdentityReply(RuvReply& reply) {
         LogResponse(reply);
         const u8 macro = reply.packet.m_aTimestamp[kStampMacroNumber];
         if (!IsMacroNumber(macro)) {
-            LogDetail(reply.nodeAddress, FormatText("Invalid macro number %d in Get Macro reply", macro));
+            LogDetail(reply, FormatText("Invalid macro number %d in Get Macro reply", macro));
             return true;
         }
         // The reply is the whole macro: the body is cleared past it, so that no tail of an earlier,

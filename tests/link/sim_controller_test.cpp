@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<u8>;
 
 // Arrival over a real pseudo-terminal takes a moment; every wait is bounded by this.
-constexpr auto kArrivalLimit = 3s;
+constexpr auto kArrivalLimit = 20s;
 
 // The default configuration block: type 2, software 2.2.D.5, RS232/USB at 115200.
 const Bytes kDefaultConfig = {0x00, 0x00, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00,

@@ -321,9 +321,17 @@ TEST_F(ZelIoRepliesTest, ShortRepliesWriteADetailAndStoreNothing) {
         FillSentinels();
         shell.Clear();
 
-        Reply(c.opcode, c.data);
+        Connection().m_zel.m_nRxState = ZEL_STATE_READY; // forget the last case's unfinished frame
+        Connection().m_zel.m_nRxCount = 0;
+        // The next frame has begun to arrive: the Detail line still shows the refused reply whole.
+        const Bytes frame = ZelFrameOf(c.opcode, c.data);
+        for (u8 byte : Concat({frame, {0x02, 0x02}}))
+            Connection().m_zel.ReceiveChar(byte);
+        Connection().m_zel.ProcessNextPacket();
 
         EXPECT_EQ(shell.Details(LOG_DETAIL), std::vector<CString>{c.detail});
+        ASSERT_EQ(shell.RowsOfKind(LOG_DETAIL).size(), 1u);
+        EXPECT_EQ(shell.RowsOfKind(LOG_DETAIL)[0].raw, frame);
         EXPECT_TRUE(shell.RowsOfKind(LOG_RESPONSE).empty());
         ExpectSentinels(c.detail);
         EXPECT_EQ(Node().m_bResponse, 1); // the reply still ends the sender's wait

@@ -530,6 +530,18 @@ TEST_F(RuvGatewayRepliesTest, ResponseEntryShowsTheWholeFrame) {
     EXPECT_EQ(responses[0].node, Gateway().m_strLabel);
 }
 
+// A refused reply shows the frame as received, not the bytes the receiver holds of the next one.
+TEST_F(RuvGatewayRepliesTest, RefusedReplyShowsItsFrame) {
+    const Bytes frame = RuvReplyOf(0xAA, 0x16, kGateway, {0x07, 0xE0, 1, 28, 14, 3});
+    for (u8 byte : Concat({frame, {0x00, 0x08}}))
+        gateway->m_connection.m_ruv.ReceiveChar(byte);
+    gateway->m_connection.m_ruv.ProcessNextPacket();
+    auto details = shell.RowsOfKind(LOG_DETAIL);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].detail, "Invalid Get Time reply received (6 bytes, needs 7)");
+    EXPECT_EQ(details[0].raw, frame);
+}
+
 // A port that echoes the command returns it without data: that must not end the command's wait.
 TEST_F(RuvGatewayRepliesTest, SoftwareVersionWithoutDataIsRefused) {
     Dispatch(RuvReplyOf(0xAA, 0x10, kGateway));

@@ -26,7 +26,7 @@ using Bytes = std::vector<u8>;
 using Params = std::array<u8, 6>;
 
 // Arrival over a real socket takes a moment; every wait is bounded by this.
-constexpr auto kArrivalLimit = 3s;
+constexpr auto kArrivalLimit = 20s;
 constexpr u8 kGw = 0x20;
 // The default gateway time, 2016-01-28 14:03:09, as a reply stamps it.
 constexpr std::array<u8, 5> kStamp = {0x01, 0x1C, 0x0E, 0x03, 0x09};

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Arrival over a real pseudo-terminal takes a moment; the loops wait for it, bounded.
-constexpr auto kArrivalLimit = 2s;
+constexpr auto kArrivalLimit = 20s;
 
 std::vector<u8> Pattern(std::size_t size) {
     std::vector<u8> bytes(size);

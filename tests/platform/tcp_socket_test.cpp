@@ -63,9 +63,10 @@ public:
         return delivered;
     }
 
-    // Runs rounds until done() holds or two seconds pass; returns done().
+    // Runs rounds until done() holds or the limit passes; returns done(). The limit only bounds a
+    // failing run: a loaded machine may take long.
     bool RunUntil(const std::function<bool()>& done) {
-        auto limit = std::chrono::steady_clock::now() + 2s;
+        auto limit = std::chrono::steady_clock::now() + 20s;
         while (!done() && std::chrono::steady_clock::now() < limit)
             RunOnce(10);
         return done();

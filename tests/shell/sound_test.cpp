@@ -169,7 +169,9 @@ private slots:
                 QTRY_VERIFY2(IsLoaded(sounds.WavePlayer(id)), qPrintable(QString::number(id)));
             QTRY_VERIFY2(!QDir(directory).exists(), "the files go once every sound has loaded");
         }
-        QVERIFY(QDir(m_tempRoot.path()).isEmpty());
+        // Only the program's own folders count: the audio client library may leave its own there.
+        QVERIFY(
+            QDir(m_tempRoot.path()).entryList({QStringLiteral("quillmark-*")}, QDir::AllEntries).isEmpty());
     }
 
     void eventSoundsMapToTheirPlayers_data() {

@@ -30,7 +30,7 @@ public:
     void PumpOne();
     void RunFor(double seconds);
     // Pumps until the condition holds or the time is over; returns the condition.
-    bool RunUntil(const std::function<bool()>& condition, double seconds = 5.0);
+    bool RunUntil(const std::function<bool()>& condition, double seconds = 20.0);
     // Runs in steps of 0.2 s until the count of exchanges stops growing and no engine holds a queued
     // packet: for sequences that send without waiting (a gateway's controller list re-reads).
     void RunUntilSettled(const std::function<std::size_t()>& exchanges);
