@@ -350,9 +350,7 @@ private:
     PrivateHome m_home;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_home.Install());
-    }
+    void initTestCase() { QVERIFY(m_home.Install()); }
 
     void init() {
         PrivateHome::ClearSettings();
@@ -470,6 +468,32 @@ private slots:
         QCOMPARE(screen.Tabs(), (QStringList{"Configuration", "Control", "Tag Presence"}));
         QVERIFY(user.scanTexts.isEmpty()); // a TCP device never shows the scan window
         QVERIFY(!app.m_pComPortScanDlg);
+        QVERIFY(closer.seen.empty());
+    }
+
+    // A gateway whose sixteen controllers all answer their re-reads while later ones are still being
+    // sent: every node is read and shown under the gateway's root.
+    void tcpGatewayListingSixteenNodes() {
+        SimGateway gateway;
+        QVERIFY(gateway.IsOpen());
+        gateway.Update([](SimGatewayState& s) {
+            for (u8 address = 1; address <= 16; ++address) {
+                s.nodes[address].present = true;
+                s.nodes[address].status = 4;
+                s.nodes[address].name = "Station " + std::to_string(address);
+            }
+        });
+        ModalBoxCloser closer;
+        ConnectDialogUser user({TcpAnswer(kGatewayTcp, "127.0.0.1", QString::number(gateway.Port()))});
+        CQuillmarkApp app;
+        QVERIFY(Start(app));
+        Screen screen(app);
+
+        QStringList expected;
+        for (int address = 1; address <= 16; ++address)
+            expected << QStringLiteral("Node %1 RFID Controller \"Station %1\"").arg(address);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.Children(0), expected, 60000);
+        QVERIFY(!screen.LogHasStarting("Get Controller Name Response Timeout"));
         QVERIFY(closer.seen.empty());
     }
 
