@@ -105,10 +105,11 @@ QLabel* CentredText(const char* name, const char* text, QWidget* parent) {
 
 } // namespace
 
-CConnectDlg::CConnectDlg(QWidget* parent) : QDialog(parent) {
+CConnectDlg::CConnectDlg(QWidget* parent) : QDialog(parent), m_fields(*this) {
     setObjectName("connectDlg");
     setWindowTitle("Quillmark Configuration Tool");
     BuildControls();
+    DeclareFields();
 }
 
 void CConnectDlg::BuildControls() {
@@ -153,14 +154,12 @@ void CConnectDlg::BuildControls() {
         }
         m_ipPart[part] = new QLineEdit(m_ipAddress);
         m_ipPart[part]->setObjectName(QStringLiteral("ipPart%1").arg(part + 1));
-        m_ipPart[part]->setMaxLength(3);
         m_ipPart[part]->setAlignment(Qt::AlignCenter);
         m_ipPart[part]->setMaximumWidth(m_ipPart[part]->fontMetrics().horizontalAdvance("0000") + 12);
         ipLayout->addWidget(m_ipPart[part]);
     }
     m_port = new QLineEdit(this);
     m_port->setObjectName("port");
-    m_port->setMaxLength(5);
 
     m_offline = new QCheckBox("Offline Mode", this);
     m_offline->setObjectName("offlineMode");
@@ -230,46 +229,41 @@ bool CConnectDlg::IsComType() const {
            kConnectDeviceTypes[m_nDeviceType].kind == ConnectKind::Com;
 }
 
-bool CConnectDlg::UpdateData(BOOL bSaveAndValidate) {
-    if (!bSaveAndValidate) {
-        m_deviceType->setCurrentIndex(m_nDeviceType);
-        m_comList->setCurrentIndex(m_nComListIndex < m_comList->count() ? m_nComListIndex : -1);
-        m_baudList->setCurrentIndex(m_nBaudIndex);
-        m_offline->setChecked(m_bOffline != FALSE);
-        m_port->setText(QString::number(m_nPort));
-        for (int part = 0; part < 4; ++part)
-            m_ipPart[part]->setText(Latin1(m_strIPAddressPart[part]));
-        m_label1->setText(Latin1(m_strLabel1));
-        m_label2->setText(Latin1(m_strLabel2));
-        return true;
+void CConnectDlg::DeclareFields() {
+    m_fields.Combo(m_nDeviceType, "deviceType", m_nDeviceType);
+    m_fields.Combo(m_nComListIndex, "comPort", m_nComListIndex);
+    m_fields.Combo(m_nBaudIndex, "baud", m_nBaudIndex);
+    m_fields.Check(m_bOffline, "offlineMode", m_bOffline);
+    m_fields.UInt(m_nPort, "port", m_nPort).Range(0, kMaxPort);
+    for (int part = 0; part < 4; ++part) {
+        static const char* const kPartNames[4] = {"ipPart1", "ipPart2", "ipPart3", "ipPart4"};
+        m_fields.Text(m_strIPAddressPart[part], kPartNames[part], m_strIPAddressPart[part]).MaxChars(3);
     }
+    m_fields.Text(m_strLabel1, "label1", m_strLabel1);
+    m_fields.Text(m_strLabel2, "label2", m_strLabel2);
+}
 
-    m_nDeviceType = m_deviceType->currentIndex();
-    m_nComListIndex = m_comList->currentIndex();
-    m_nBaudIndex = m_baudList->currentIndex();
-    m_bOffline = m_offline->isChecked() ? TRUE : FALSE;
+bool CConnectDlg::UpdateData(BOOL bSaveAndValidate) {
+    if (!m_fields.UpdateData(bSaveAndValidate)) return false;
+    if (!bSaveAndValidate) return true;
 
     int octets[4] = {};
     for (int part = 0; part < 4; ++part) {
-        if (!ParseDecimal(m_ipPart[part]->text().trimmed(), 255, octets[part])) {
+        if (!ParseDecimal(Latin1(m_strIPAddressPart[part]).trimmed(), 255, octets[part])) {
             Shell().MessageBox(FormatText("\"%s\" is not a valid entry. Please specify a value between 0 "
                                           "and 255 for each part of the IP address.",
-                                          FromLatin1(m_ipPart[part]->text()).GetString()));
+                                          m_strIPAddressPart[part].GetString()));
             m_ipPart[part]->setFocus();
             m_ipPart[part]->selectAll();
             return false;
         }
     }
-    // The port only means something, and is only shown, for the types reached over TCP.
-    int port = 0;
-    if (!IsComType()) {
-        if (!ParseDecimal(m_port->text().trimmed(), kMaxPort, port) || port == 0) {
-            Shell().MessageBox("Please enter an integer between 1 and 65535.");
-            m_port->setFocus();
-            m_port->selectAll();
-            return false;
-        }
-        m_nPort = u32(port);
+    // Port 0 reaches no device; the types on a COM port do not use the port.
+    if (!IsComType() && m_nPort == 0) {
+        Shell().MessageBox(DataPrompt::IntegerRange(1, kMaxPort));
+        m_port->setFocus();
+        m_port->selectAll();
+        return false;
     }
     for (int part = 0; part < 4; ++part)
         m_strIPAddressPart[part] = FormatText("%d", octets[part]);

@@ -2,6 +2,7 @@
 
 #include "platform/cstring.h"
 #include "platform/types.h"
+#include "shell/page_data.h"
 
 #include <QDialog>
 
@@ -78,6 +79,7 @@ private slots:
 
 private:
     void BuildControls();
+    void DeclareFields();
     void FillComList();
     void SelectComPort(int port);
     // Selected COM port: -1 for none, 0 for Auto Detect, else the port number.
@@ -86,6 +88,7 @@ private:
     // Steps shared by Connect and the network Backdoor: validate, store the choices, set the results.
     bool StoreChoices();
 
+    CDataExchange m_fields;
     bool m_bInitialised = false;
     std::vector<CString> m_comPortPaths; // the port table of the last probe; COM n is entry n - 1
 

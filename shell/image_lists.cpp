@@ -157,8 +157,22 @@ std::array<QIcon, kLogImageCount> BuildLogImages() {
     return icons;
 }
 
+// A lamp lit green, or dark grey, with a rim so that either reads on every theme.
+void DrawLed(QPainter& painter, const QColor& fill) {
+    painter.setPen(QPen(QColor(60, 60, 60), 1.0));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, kLedImageSize.width() - 1.0, kLedImageSize.height() - 1.0), 2.0,
+                            2.0);
+}
+
+std::array<QIcon, 2> BuildLedImages() {
+    return {MakeIcon(kLedImageSize, [](QPainter& p) { DrawLed(p, QColor(150, 150, 150)); }),
+            MakeIcon(kLedImageSize, [](QPainter& p) { DrawLed(p, QColor(0, 220, 0)); })};
+}
+
 struct ImageLists {
     std::array<QIcon, kTreeImageCount> tree = BuildTreeImages();
+    std::array<QIcon, 2> led = BuildLedImages();
     std::array<QIcon, kTagImageCount> tagList = BuildTagListImages();
     std::array<QIcon, kLogImageCount> log = BuildLogImages();
 };
@@ -200,4 +214,9 @@ QIcon LogEntryImage(int kind) {
 QIcon TagListImage(int index) {
     const ImageLists* lists = Lists();
     return lists ? Pick(lists->tagList, index) : QIcon();
+}
+
+QIcon LedImage(bool on) {
+    const ImageLists* lists = Lists();
+    return lists ? lists->led[on ? 1 : 0] : QIcon();
 }

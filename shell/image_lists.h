@@ -29,8 +29,11 @@ inline constexpr int kLogImageCount = 7;
 // Sizes the views should show the images at (setIconSize); the tree images are wide for their labels.
 inline constexpr QSize kTreeImageSize{29, 12};
 inline constexpr QSize kListImageSize{12, 12};
+// The LEDs of the I/O, tag presence and hub I/O pages: green when on, grey when off.
+inline constexpr QSize kLedImageSize{22, 8};
 
 // Each gives an empty icon for an index outside its list, and before a QGuiApplication exists.
 QIcon TreeImage(int index);
 QIcon LogEntryImage(int kind);
 QIcon TagListImage(int index);
+QIcon LedImage(bool on);

@@ -59,7 +59,10 @@ CPropertyPage* CPropertySheetBase::GetPage(int index) const {
 void CPropertySheetBase::OnCurrentChanged(int index) {
     CPropertyPage* page = GetPage(index);
     if (!page) return;
-    page->SetWindowCreated(true);
+    if (!page->IsWindowCreated()) {
+        page->SetWindowCreated(true);
+        page->OnInitDialog();
+    }
     page->OnSetActive();
 }
 

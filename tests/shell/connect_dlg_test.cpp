@@ -298,27 +298,33 @@ private slots:
     void invalidEntriesAreRefused_data() {
         QTest::addColumn<QString>("part3");
         QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("prompt"); // its start
+        const QString ipPart = "\"";
+        const QString portRange = "Please enter an integer between 0 and 65535.";
         QTest::addRow("part above 255") << "256"
-                                        << "2101";
+                                        << "2101" << ipPart + "256\" is not a valid entry.";
         QTest::addRow("empty part") << ""
-                                    << "2101";
+                                    << "2101" << ipPart + "\" is not a valid entry.";
         QTest::addRow("signed part") << "-1"
-                                     << "2101";
+                                     << "2101" << ipPart + "-1\" is not a valid entry.";
         QTest::addRow("part with letters") << "1a"
-                                           << "2101";
+                                           << "2101" << ipPart + "1a\" is not a valid entry.";
+        // The standard prompts that every page shows.
         QTest::addRow("port 0") << "253"
-                                << "0";
+                                << "0"
+                                << "Please enter an integer between 1 and 65535.";
         QTest::addRow("port above 65535") << "253"
-                                          << "65536";
+                                          << "65536" << portRange;
         QTest::addRow("port with letters") << "253"
-                                           << "21x";
+                                           << "21x" << portRange;
         QTest::addRow("empty port") << "253"
-                                    << "";
+                                    << "" << portRange;
     }
 
     void invalidEntriesAreRefused() {
         QFETCH(QString, part3);
         QFETCH(QString, port);
+        QFETCH(QString, prompt);
         Dialog d;
         d.ChooseType(17);
         d.SetIp({"192", "168", part3, "110"});
@@ -326,6 +332,8 @@ private slots:
         d.Click("connect");
         QVERIFY(!d.Accepted());
         QCOMPARE(int(m_shell->messageBoxes.size()), 1);
+        const QString shown = Latin1(m_shell->messageBoxes[0]);
+        QVERIFY2(shown.startsWith(prompt), qPrintable(shown));
         QCOMPARE(GetProfileInt("SelectedDeviceType", -1), -1); // nothing stored
     }
 

@@ -30,7 +30,10 @@ public:
                   const CString& port, const CString& nodeLabel, const CString& detail,
                   const CString& tagData, const u8* raw, u16 rawLength) override;
     void AddMiscInfo(u32 unused, const CString& text) override;
-    void RefreshPages(CNode* node) override { refreshedPages.push_back(node); }
+    void RefreshPages(CNode* node) override {
+        refreshedPages.push_back(node);
+        if (onRefreshPages) onRefreshPages(node);
+    }
     void UpdateStatusText(CNode* node, BOOL countMessage) override {
         statusUpdates.push_back({node, countMessage});
     }
@@ -85,6 +88,7 @@ public:
     int tagPresenceDialogs = 0;
     int tagPresenceAnswer = IDOK;
     std::map<std::string, CString> settings;
-    std::function<void()> pump; // what PumpOneMessage does; the test loop installs it
+    std::function<void()> pump;                 // what PumpOneMessage does; the test loop installs it
+    std::function<void(CNode*)> onRefreshPages; // the page tests refresh their pages from here
     long pumpCalls = 0;
 };

@@ -1,0 +1,50 @@
+#pragma once
+
+// The controls of the pages and dialogs, made with their objectName (tests and the data exchange
+// find them by it). Pages arrange them with Qt layouts, never at absolute positions:
+//
+//     auto* group = MakeGroup(this, "readWriteGroup", "Read/Write");
+//     auto* grid = new QGridLayout(group);
+//     grid->addWidget(MakeLabel(group, "startAddressLabel", "Start Address"), 0, 0);
+//     grid->addWidget(MakeEdit(group, "startAddress"), 0, 1);
+//     connect(MakeButton(group, "readTagData", "Read Tag Data"), &QPushButton::clicked, ...);
+
+#include <QLabel>
+
+#include <functional>
+#include <initializer_list>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text);
+QLineEdit* MakeEdit(QWidget* parent, const char* name);
+// A multi-line edit (the data texts).
+QPlainTextEdit* MakeTextEdit(QWidget* parent, const char* name);
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text);
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* text);
+QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* text);
+QComboBox* MakeCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items);
+// A framed group with its caption.
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* title);
+
+// Runs handler each time control loses the keyboard focus (an edit's "kill focus").
+void OnFocusOut(QWidget* control, std::function<void()> handler);
+
+// An LED of the I/O pages.
+class CLedIndicator : public QLabel {
+    Q_OBJECT
+public:
+    CLedIndicator(QWidget* parent, const char* name);
+    void SetOn(bool on);
+    bool IsOn() const { return m_bOn; }
+
+private:
+    bool m_bOn = false;
+};
