@@ -2,6 +2,7 @@
 // controller, with the program's own pump and service timer: as a share of one core, for the whole
 // process (the serial reader thread and the silent simulator included) and for the user-interface
 // thread alone. A pump that spins would show a share near 1.
+#include "bench/bench_application.h"
 #include "link/device.h"
 #include "shell/connect_flow.h"
 #include "shell/quillmark_app.h"
@@ -10,41 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QTemporaryDir>
-
 #include <chrono>
 #include <ctime>
 
 namespace {
 
 constexpr double kWaitSeconds = 5.0;
-
-double CpuSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// One application for the whole run (another benchmark's, when it made one first), on the offscreen
-// platform, with settings of its own so that the user's logging settings are never read.
-void EnsureApplication() {
-    static QTemporaryDir configHome;
-    static bool prepared = [] {
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-        qputenv("HOME", configHome.path().toLocal8Bit());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return true;
-    }();
-    (void)prepared;
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "quillmark_bench";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at the end of the process Qt's own globals are already gone.
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-}
 
 void BM_IdleWaitProcessorShare(benchmark::State& state) {
     EnsureApplication();

@@ -44,5 +44,13 @@ CNode* g_pCurrentNode = nullptr;
 IShellServices& Shell() { return *g_shell; }
 void SetShellServices(IShellServices* shell) { g_shell = shell ? shell : &g_nullShell; }
 
+void PlayTagReadSound() {
+    if (App().m_bSoundOn) Shell().PlaySound(SoundId::TagRead);
+}
+
+void AppendToDemoWindow(const CString& text) {
+    if (Shell().IsDemoWindowOpen()) Shell().AppendDemoText(text);
+}
+
 CAppState& App() { return *g_appState; }
 void SetAppState(CAppState* state) { g_appState = state ? state : &g_defaultAppState; }

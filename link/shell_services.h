@@ -70,3 +70,8 @@ public:
 // The installed shell, or one that does nothing when none is installed.
 IShellServices& Shell();
 void SetShellServices(IShellServices* shell);
+
+// What the reply handlers of both engines do after a tag operation: the tag-read sound while the
+// sound toggle is on, and the text to the demo window while it is open.
+void PlayTagReadSound();
+void AppendToDemoWindow(const CString& text);

@@ -76,7 +76,7 @@ void CZelProtocol::ProcessNextPacket() {
     }
 
     if (!HandleTagReply(reply) && !HandleConfigurationReply(reply) && !HandleIoReply(reply) &&
-        !HandleErrorReply(reply)) {
+        !HandleErrorReply(reply) && !HandleServiceReply(reply) && !HandleExtendedCrReply(reply)) {
         m_strLogMessage.Format("Opcode %02X Complete", reply.opcode);
         LogResponse(reply);
     }

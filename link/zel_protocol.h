@@ -75,6 +75,8 @@ public:
     bool HandleConfigurationReply(ZelReply& reply);
     bool HandleIoReply(ZelReply& reply);
     bool HandleErrorReply(ZelReply& reply);
+    bool HandleServiceReply(ZelReply& reply);
+    bool HandleExtendedCrReply(ZelReply& reply);
     // The Response entry of a handler, with the log columns as they stand.
     void LogResponse(const ZelReply& reply);
 

@@ -1,6 +1,5 @@
 #include "link/zel_protocol.h"
 
-#include "link/app_state.h"
 #include "link/data_text.h"
 #include "link/node.h"
 #include "link/shell_services.h"
@@ -62,14 +61,6 @@ constexpr u8 kOpcodeMultitagContinuousReadIdAndData = 0x8E;
 constexpr u8 kOpcodeReadDataById = 0x95;
 constexpr u8 kOpcodeReadTidByEpc = 0x97;
 constexpr u8 kOpcodeBlockStatusById = 0x90;
-
-void PlayTagReadSound() {
-    if (App().m_bSoundOn) Shell().PlaySound(SoundId::TagRead);
-}
-
-void AppendToDemoWindow(const CString& text) {
-    if (Shell().IsDemoWindowOpen()) Shell().AppendDemoText(text);
-}
 
 // The result text of the list entry the multi-tag page is working on; null when the page's index
 // names no entry of the list.

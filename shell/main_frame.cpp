@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -290,9 +291,16 @@ void CMainFrame::StartServiceTimer() {
 
 void CMainFrame::OnTimer() {
     // Qt never delivers a timer to its handler again while that handler runs, but the waits and the
-    // modal boxes inside this tick need further ticks: so each tick runs on a fresh timer.
+    // modal boxes inside this tick need further ticks: so each tick runs on a fresh timer. It is
+    // due on the grid of the first tick, not 10 ms after this one woke: a timer always wakes a
+    // little late, and the lateness of every tick would add up to a slower dispatcher.
+    if (!m_tickClock.isValid()) m_tickClock.start();
+    const qint64 now = m_tickClock.elapsed();
+    m_nNextTickMs += kServiceTimerMs;
+    // After a long stretch without ticks (a blocking pause), start a new grid rather than catch up.
+    if (m_nNextTickMs <= now - kServiceTimerMs) m_nNextTickMs = now + kServiceTimerMs;
     m_serviceTimer.stop();
-    m_serviceTimer.start();
+    m_serviceTimer.start(int(std::max<qint64>(0, m_nNextTickMs - now)));
     ServiceDevices();
 }
 

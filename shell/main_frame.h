@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -106,6 +107,8 @@ private:
 
     CQuillmarkApp* m_pApp;
     QTimer m_serviceTimer;
+    QElapsedTimer m_tickClock; // runs from the first tick
+    qint64 m_nNextTickMs = 0;  // when the next tick is due, on the 10 ms grid of the first
     std::map<int, Command> m_commands;
     QWidget* m_pCentralArea = nullptr;
     CLogView* m_pLogView = nullptr;

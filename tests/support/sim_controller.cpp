@@ -1,5 +1,7 @@
 #include "tests/support/sim_controller.h"
 
+#include "tests/support/sim_command_data.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -13,50 +15,15 @@
 
 namespace {
 
+using namespace SimWire;
+
 constexpr u8 kStart = 0x02;
 constexpr u8 kEnd = 0x03;
-constexpr u8 kErrorOpcode = 0xFF;
-constexpr u32 kMaxLen = 2119; // LEN + 5 bytes fill a 2124-byte buffer
-constexpr std::size_t kMaxReplyData = kMaxLen - 1;
-
-constexpr u8 kErrorGeneralSyntax = 0x21;
-constexpr u8 kErrorImproperTagMemoryAccess = 0x69;
-constexpr u8 kErrorCommandParameter = 0x72;
-constexpr u8 kErrorUnsupportedCommand = 0x77;
 
 constexpr int kPollMs = 20;
 // A reply that nobody reads (no port open on the slave) is dropped after this long, so the
 // simulator never blocks its own shutdown.
 constexpr auto kWriteLimit = std::chrono::seconds(2);
-
-// The data bytes of a command frame; bytes past the end read as 0.
-class CommandData {
-public:
-    explicit CommandData(const std::vector<u8>& frame)
-        : m_begin(frame.data() + 5), m_count(frame.size() >= 6 ? frame.size() - 6 : 0) {}
-    std::size_t Count() const { return m_count; }
-    u8 At(std::size_t i) const { return i < m_count ? m_begin[i] : 0; }
-    u16 Word(std::size_t i) const { return u16(At(i) << 8 | At(i + 1)); }
-    std::vector<u8> Slice(std::size_t from, std::size_t count) const {
-        std::vector<u8> bytes;
-        for (std::size_t i = from; i < from + count && i < m_count; ++i)
-            bytes.push_back(m_begin[i]);
-        return bytes;
-    }
-
-private:
-    const u8* m_begin;
-    std::size_t m_count;
-};
-
-std::vector<u8> ErrorFrame(u8 code) {
-    return ZelFrameOf(kErrorOpcode, {code});
-}
-
-void PutWord(std::vector<u8>& bytes, u16 value) {
-    bytes.push_back(u8(value >> 8));
-    bytes.push_back(u8(value));
-}
 
 } // namespace
 
@@ -132,6 +99,7 @@ SimController::SimController() {
 SimController::~SimController() {
     Stop();
     if (m_thread.joinable()) m_thread.join();
+    EndStream();
     CloseSimPty(m_pty);
 }
 
@@ -224,6 +192,19 @@ void SimController::Feed(const u8* bytes, std::size_t count) {
 }
 
 void SimController::Answer(const std::vector<u8>& command) {
+    std::optional<std::pair<std::vector<std::vector<u8>>, int>> preface;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (auto it = m_prefaces.find(command.size() > 4 ? command[4] : 0); it != m_prefaces.end()) {
+            preface = std::move(it->second);
+            m_prefaces.erase(it);
+        }
+    }
+    if (preface) {
+        for (const auto& frame : preface->first)
+            WriteMaster(frame.data(), frame.size());
+        Pause(preface->second);
+    }
     Respond(
         command,
         [&] {
@@ -231,6 +212,7 @@ void SimController::Answer(const std::vector<u8>& command) {
             return m_brain.Answer(command);
         },
         [this](const u8* bytes, std::size_t count) { WriteMaster(bytes, count); });
+    StartStream();
 }
 
 void SimController::WriteMaster(const u8* bytes, std::size_t count) {
@@ -443,6 +425,6 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
         return reply(bytes);
     }
 
-    default: return ErrorFrame(kErrorUnsupportedCommand);
+    default: return ReplyToService(command);
     }
 }

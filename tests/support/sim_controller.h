@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -32,6 +33,36 @@ inline constexpr std::size_t kSimMacroBodySize = 255;
 struct SimTag {
     std::vector<u8> id;     // 8 bytes for HF tags, 12 for an EPC
     std::vector<u8> memory; // the tag's user memory
+    // What an extended continuous read reports of a tag besides ID and memory.
+    u8 afi = 0;
+    u8 eas = 0;
+    u8 dsfid = 0;
+    u8 blockSize = 4;             // bytes per memory block
+    std::vector<u8> blockLocks{}; // one status byte per block (1 locked); empty: none locked yet
+};
+
+// The settings of the last Extended Continuous Read command, as its data carried them.
+struct SimExtendedCrSettings {
+    u8 reportFilters = 0;
+    u8 reportOptions = 0;
+    u8 operationFilters = 0;
+    u8 operations = 0;
+    u16 duplicateDelay = 0;
+    u8 reportAfi = 0;
+    u8 reportEas = 0;
+    u8 reportDsfid = 0;
+    u16 dataStart = 0;
+    u16 dataLength = 0;
+    u16 statusStart = 0;
+    u16 statusBlocks = 0;
+    u8 operationAfi = 0;
+    u8 operationEas = 0;
+    u8 operationDsfid = 0;
+    u8 writeAfi = 0;
+    u16 lockStart = 0;
+    u16 lockBlocks = 0;
+    u8 anticollisionMode = 0;
+    u16 timeout = 0;
 };
 
 // What the simulated controller holds, kept in wire form so that tests check the program's
@@ -59,6 +90,32 @@ struct SimControllerState {
     bool continuousRead = false;
     int resetCount = 0;
 
+    // Extended continuous read: each command is acknowledged, then the tag in the field is reported
+    // extendedCrRecords times at extendedCrPerSecond (0: as fast as the line takes them), unless
+    // the report filters leave it out.
+    SimExtendedCrSettings extendedCr;
+    std::size_t extendedCrRecords = 0;
+    double extendedCrPerSecond = 0;
+    std::size_t extendedCrSent = 0; // records the last stream has written
+
+    // Software download. Clear code 127 starts an image taken in the order of its blocks (N bytes
+    // and their sum), clear code 7 one of loader records (N, address, 0, N bytes, checksum) put
+    // at their address; other clear codes are only recorded.
+    std::vector<u8> downloadImage;
+    std::vector<u8> downloadClearCodes;
+    std::size_t downloadBlocks = 0; // data blocks accepted
+    bool downloadByAddress = false;
+    std::vector<u8> finalizeData; // the data of the last Finalize Update
+
+    // Sector keys by sector: the two keys of the last Load Mifare Key.
+    std::map<u8, std::array<u8, 12>> sectorKeys;
+    std::array<u8, 4> ipAddress{};
+    std::array<u8, 4> subnetMask{};
+    u16 bluetoothPowerOffTimeout = 0;
+    u8 bluetoothPacketProtocol = 0;
+    std::array<u8, 256> savedRegisters{};
+    int registerSaves = 0;
+
     SimControllerState();
 };
 
@@ -71,13 +128,19 @@ public:
     // controller stays quiet. Scripted answers come before the state's own.
     std::optional<std::vector<u8>> Answer(const std::vector<u8>& command);
 
+    // The next record of an extended continuous read: the tag in the field as the last command's
+    // settings report it, after the operations it asked for; nothing when no tag is reported.
+    std::optional<std::vector<u8>> ExtendedCrRecord();
+
     SimControllerState state;
     std::map<u8, u8> errorAnswers;               // opcode -> error code
     std::map<u8, std::vector<u8>> cannedAnswers; // opcode -> reply data
     bool replyToReset = true;
+    bool streamPending = false; // an Extended Continuous Read was acknowledged: its records follow
 
 private:
     std::optional<std::vector<u8>> ReplyTo(const std::vector<u8>& command);
+    std::optional<std::vector<u8>> ReplyToService(const std::vector<u8>& command);
 };
 
 // The simulators' line: a raw pseudo-terminal whose master side is non-blocking.
@@ -118,6 +181,15 @@ public:
     void ReplyToReset(bool on);                              // answer Reset Controller (default)
     void SendNoise(const std::vector<u8>& bytes);
     void SendRaw(const std::vector<u8>& bytes);
+    // The next command of this opcode first gets these frames, sent unasked (text lines of the
+    // controller's own), then after gapMs its reply as scripted.
+    void SendBeforeNextReplyTo(u8 opcode, const std::vector<std::vector<u8>>& frames, int gapMs);
+    // Records of extended continuous read streamed after each acknowledged command.
+    void StreamExtendedCr(std::size_t records, double perSecond);
+    // Waits until the running stream has ended; false when the time ran out first.
+    bool WaitForStreamEnd(std::chrono::milliseconds timeout);
+    // Processor time the simulator's own threads have used, so a measurement can leave it out.
+    double ThreadCpuSeconds() const;
 
 private:
     // Receive state of the simulator's own frame parser.
@@ -130,9 +202,17 @@ private:
     void Feed(const u8* bytes, std::size_t count);
     void Answer(const std::vector<u8>& command);
     void WriteMaster(const u8* bytes, std::size_t count);
+    void StartStream();
+    void EndStream();
+    void Stream(std::size_t records, double perSecond);
 
     SimPty m_pty;
     std::thread m_thread;
+    std::thread m_stream;
+    std::atomic<bool> m_streamStop{false};
+    std::atomic<bool> m_streaming{false};
+    std::atomic<double> m_streamCpuSeconds{0};
+    std::map<u8, std::pair<std::vector<std::vector<u8>>, int>> m_prefaces; // guarded by m_lock
 
     mutable std::mutex m_lock; // guards the brain
     SimControllerBrain m_brain;
