@@ -80,8 +80,8 @@ bool CZelProtocol::HandleExtendedCrReply(ZelReply& reply) {
         }
         // Counts from the wire that run past the reply: nothing of the record is shown or kept.
         auto invalid = [&](const char* field, u32 needed) {
-            LogDetail(FormatText("Invalid %s record received (%s: %d bytes, needs %d)", name, field,
-                                 int(d.Count()), int(needed)));
+            LogDetail(reply, FormatText("Invalid %s record received (%s: %d bytes, needs %d)", name, field,
+                                        int(d.Count()), int(needed)));
         };
         if (!d.Has(kRecordFlagsSize)) {
             invalid("operation flags", kRecordFlagsSize);
@@ -145,7 +145,7 @@ bool CZelProtocol::HandleExtendedCrReply(ZelReply& reply) {
     case 0xD1: { // Tag Decrement Memory: the counter's new value, most significant byte first
         const u32 c = d.Count();
         if (c == 0) {
-            LogDetail(FormatText("Invalid %s reply received (0 bytes, needs 1)", name));
+            LogDetail(reply, FormatText("Invalid %s reply received (0 bytes, needs 1)", name));
             return true;
         }
         u32 value = 0;
@@ -163,8 +163,8 @@ bool CZelProtocol::HandleExtendedCrReply(ZelReply& reply) {
         ++node.m_nReadCount;
         ++node.m_nWriteCount;
         if (c > kCounterValueMax)
-            LogDetail(FormatText("%s value has %d bytes; New Value shows the last %d", name, int(c),
-                                 int(kCounterValueMax)));
+            LogDetail(reply, FormatText("%s value has %d bytes; New Value shows the last %d", name, int(c),
+                                        int(kCounterValueMax)));
         return true;
     }
 

@@ -43,8 +43,8 @@ bool CZelProtocol::HandleServiceReply(ZelReply& reply) {
     // node and the connection keep what they held, and the frame still ends the wait.
     auto tooShort = [&](u32 need) {
         if (d.Has(need)) return false;
-        LogDetail(
-            FormatText("Invalid %s reply received (%d bytes, needs %d)", name, int(d.Count()), int(need)));
+        LogDetail(reply, FormatText("Invalid %s reply received (%d bytes, needs %d)", name, int(d.Count()),
+                                    int(need)));
         return true;
     };
 
