@@ -65,7 +65,8 @@ protected:
         // once before.
         ASSERT_FALSE(shell.sounds.empty());
         EXPECT_LE(shell.sounds.size(), own().IsController() ? 1u : 2u);
-        for (SoundId sound : shell.sounds) EXPECT_EQ(sound, SoundId::Wave242);
+        for (SoundId sound : shell.sounds)
+            EXPECT_EQ(sound, SoundId::Wave242);
         EXPECT_EQ(connection().m_dResponseTimeout, kDefaultResponseTimeout);
         EXPECT_TRUE(shell.RowsOfKind(LOG_TIMEOUT).empty());
     }
@@ -133,6 +134,8 @@ TEST_F(SilentGatewayTcpConnect, AGatewayThatDoesNotAnswerIsRemoved) {
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(Connect());
     ExpectGivenUp();
+    // The virtual clock can run out the check before the simulator's thread has read the frame.
+    sim.WaitForFrames(1, std::chrono::seconds(5));
     EXPECT_EQ(OpcodesTo(sim.ReceivedFrames(), kGatewayNodeAddress), std::vector<u8>{kClearPendingResponses});
     ASSERT_EQ(shell.RowsOfKind(LOG_TIMEOUT).size(), 1u);
     EXPECT_NE(shell.RowsOfKind(LOG_TIMEOUT)[0].detail.Find("Response Timeout (Opcode=0x79)"), -1);
