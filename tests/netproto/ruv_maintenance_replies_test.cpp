@@ -5,11 +5,13 @@
 #include "link/device.h"
 #include "link/node.h"
 #include "tests/support/frames.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/sim_gateway_session.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -268,6 +270,38 @@ TEST_F(MaintenanceRepliesTest, StartHostBusClosesTheConnectionOnceAndAllowsAReco
     EXPECT_EQ(shell.Details(LOG_RESPONSE), std::vector<CString>(2, "Start Host Bus Complete"));
     EXPECT_EQ(MiscCount("Serial Com Discontinued"), 1);
     EXPECT_EQ(MiscCount("Connection Closed"), 1);
+}
+
+// A serial gateway: the port is closed and freed, so that the same port can be connected again.
+TEST(StartHostBusOnComTest, ThePortIsClosedAndFreedForTheNextConnect) {
+    SimGateway sim(SimLine::Pty);
+    ASSERT_TRUE(sim.IsOpen());
+    RecordingShell shell;
+    SetSerialPortsEnv({sim.SlavePath().c_str()});
+    {
+        TestLoop loop(shell, false, 1);
+        CDevice& device = loop.Slot(0);
+        CDeviceConnection& connection = device.m_connection;
+        device.SetKind(13);
+        device.m_strPort = "Com1";
+        ASSERT_EQ(connection.ConnectCom(1, 115200), 2);
+        loop.RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
+        shell.Clear();
+
+        connection.StartHostBus();
+        EXPECT_TRUE(sim.State().hostBusStarted);
+        EXPECT_EQ(connection.m_bComOpen, 0);
+        EXPECT_EQ(connection.m_bConnected, 0);
+        EXPECT_EQ(loop.State().m_bComPortInUse[1], 0);
+        EXPECT_EQ(device.m_nKind, 13);
+        EXPECT_EQ(shell.Details(0), (std::vector<CString>{"Serial Com Discontinued", "Com1 Closed"}));
+
+        shell.Clear();
+        EXPECT_EQ(connection.ConnectCom(1, 115200), 2);
+        EXPECT_TRUE(shell.RowsOfKind(LOG_TIMEOUT).empty());
+        loop.RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
+    }
+    unsetenv("QUILLMARK_SERIAL_PORTS");
 }
 
 TEST_F(MaintenanceRepliesTest, UhfSettingsAreReadIntoTheNodeAndSetOnlyLogs) {
