@@ -38,6 +38,11 @@ bool HasPacketLimit(u8 tagType) {
 
 } // namespace
 
+void CNode::StoreRegisterWindow(const PacketData& data) {
+    for (u32 r = kRegisterWindowFirst; r <= kRegisterWindowLast; ++r)
+        m_aRegisters[r] = data[r - kRegisterWindowFirst];
+}
+
 void CNode::Init(CDevice* owner, u8 address, u8 kind, const CString& kindName, const CString& shortKindName,
                  const CString& label, u8 link, u8 protocol) {
     m_nLink = link;

@@ -15,6 +15,11 @@ inline constexpr int kMacroBodySize = 256;
 inline constexpr int kMultitagEntries = 100;
 inline constexpr int kTagIdMaxLength = 12;
 inline constexpr int kRegisterImageSize = 64;
+// Get Registers reports the reader chip's registers 0x11 to 0x3D, in register order.
+inline constexpr u8 kRegisterWindowFirst = 0x11;
+inline constexpr u8 kRegisterWindowLast = 0x3D;
+inline constexpr u32 kRegisterWindowSize = kRegisterWindowLast - kRegisterWindowFirst + 1;
+static_assert(kRegisterWindowLast < kRegisterImageSize, "register window must lie inside the image");
 
 inline bool IsMacroNumber(u8 macro) {
     return macro >= 1 && macro <= kMacroSlots;
@@ -129,6 +134,9 @@ public:
     CString GetInfoText() const;
     // Stores a controller-info reply: versions, CRC, loader, module, type, MFR ID#, texts.
     void ApplyControllerInfo(const ControllerInfo& info);
+    // Stores a Get Registers reply, of kRegisterWindowSize bytes, into the register window; the
+    // registers outside it keep their values.
+    void StoreRegisterWindow(const PacketData& data);
 
     // Controller configuration file (.NCFG). The Save and Load commands on this node ask for the
     // file. WriteConfiguration fills file with this node's whole image. ReadConfiguration checks a

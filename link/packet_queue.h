@@ -17,9 +17,17 @@ inline constexpr int kMaxDispatchDepth = 16;
 // 0..255 are the ring; the rest are spares that stand in for packets still being handled.
 namespace PacketQueue {
 
+// Gives every empty entry of the pool its packet.
 inline void Allocate(CProtocolPacket* (&pool)[kPacketPoolSize]) {
     for (auto& packet : pool)
-        packet = new CProtocolPacket();
+        if (!packet) packet = new CProtocolPacket();
+}
+
+// The packet at the write position, for the receiver to fill. A pool is some 2 MB and most engines
+// of the 16 slots never receive a frame, so a pool gets its packets with its engine's first frame.
+inline CProtocolPacket* WriteSlot(CProtocolPacket* (&pool)[kPacketPoolSize], u8 writePos) {
+    if (!pool[writePos]) Allocate(pool);
+    return pool[writePos];
 }
 
 inline void Free(CProtocolPacket* (&pool)[kPacketPoolSize]) {

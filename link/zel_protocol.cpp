@@ -3,9 +3,8 @@
 #include "link/connection.h"
 #include "link/device.h"
 
-CZelProtocol::CZelProtocol() {
-    PacketQueue::Allocate(m_apPackets);
-}
+// The packet pool is filled with the first frame received.
+CZelProtocol::CZelProtocol() = default;
 
 CZelProtocol::~CZelProtocol() {
     PacketQueue::Free(m_apPackets);

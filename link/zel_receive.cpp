@@ -75,7 +75,7 @@ u8 CZelProtocol::AddPacket() {
         m_nRxCount = 0;
         return 0;
     }
-    CProtocolPacket* packet = m_apPackets[m_nWritePos];
+    CProtocolPacket* packet = PacketQueue::WriteSlot(m_apPackets, m_nWritePos);
     packet->m_nOpcode = m_nRxOpcode;
     packet->m_nDataCount = m_nDataCount;
     packet->m_nFrameLength = m_nRxCount;

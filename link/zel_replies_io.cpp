@@ -11,12 +11,6 @@
 
 namespace {
 
-// Get Registers reads the reader chip's registers 0x11 to 0x3D, in register order.
-constexpr u8 kFirstRegister = 0x11;
-constexpr u8 kLastRegister = 0x3D;
-constexpr u32 kRegisterCount = kLastRegister - kFirstRegister + 1;
-static_assert(kLastRegister < kRegisterImageSize, "register window must lie inside the image");
-
 // Hub I/O message: the line mask and the line levels.
 constexpr u32 kHubIoMaskByte = 6;
 constexpr u32 kHubIoLevelsByte = 8;
@@ -89,9 +83,8 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
         return true;
 
     case 0x21: // Get Registers
-        if (tooShort(name, kRegisterCount)) return true;
-        for (u32 r = kFirstRegister; r <= kLastRegister; ++r)
-            node.m_aRegisters[r] = d[r - kFirstRegister];
+        if (tooShort(name, kRegisterWindowSize)) return true;
+        node.StoreRegisterWindow(d);
         App().m_bRegisterImageReceived = 1;
         m_strLogMessage.Format("%s Complete", name);
         LogResponse(reply);

@@ -4,10 +4,12 @@
 
 #include "netproto/ruv_commands_data.h"
 
+#include "link/app_state.h"
 #include "link/connection.h"
 #include "link/controller_records.h"
 #include "platform/ctime.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -123,13 +125,13 @@ bool CRuvProtocol::SetHubOutputs(u16 mask, u16 values) {
 
 bool CRuvProtocol::SetSubnetBaudRate(u8 code) {
     CString text = code < std::size(kBaudRates) ? FormatText("(Baud=%d)", int(kBaudRates[code]))
-                                                      : FormatText("(Baud Code=%d)", code);
+                                                : FormatText("(Baud Code=%d)", code);
     return SendToGateway(*this, 0x2C, RuvParams{}.Set8(0, code), text);
 }
 
 bool CRuvProtocol::SetSerialBaudRate(u8 index) {
     CString text = index < std::size(kBaudRates) ? FormatText("(Baud=%d)", int(kBaudRates[index]))
-                                                       : FormatText("(Baud Index=%d)", index);
+                                                 : FormatText("(Baud Index=%d)", index);
     return SendToGateway(*this, 0x2E, RuvParams{}.Set8(0, index), text);
 }
 
@@ -172,6 +174,12 @@ bool CRuvProtocol::DownloadConfigurationSegment(u16 block, const u8* data) {
     return SendSegment(*this, 0x81, block, data, FormatText("(Block=%d)", block));
 }
 
+// The reply is stored only when it carries this block; until then the buffer holds no segment, so
+// a save never writes the bytes of an earlier one.
 bool CRuvProtocol::GetConfigurationSegment(u16 block) {
+    m_nConfigBlockRequested = block;
+    m_bConfigBlockPending = 1;
+    std::memset(App().m_ConfigBlock, 0, sizeof App().m_ConfigBlock);
+    App().m_bConfigBlockReceived = 0;
     return SendToGateway(*this, 0x83, RuvParams{}.Set16(0, block), FormatText("(Block=%d)", block));
 }

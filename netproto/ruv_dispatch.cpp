@@ -101,7 +101,8 @@ void CRuvProtocol::ProcessNextPacket() {
 
 bool CRuvProtocol::HandleResponse(RuvReply& reply) {
     return HandleControllerIdentityReply(reply) || HandleGatewayInfoReply(reply) ||
-           HandleControllerListReply(reply);
+           HandleControllerListReply(reply) || HandleGatewayControlReply(reply) ||
+           HandleGatewayDownloadReply(reply) || HandleMaintenanceReply(reply);
 }
 
 // The common part of a notification: what the waits and the status text rely on. The notification

@@ -3,9 +3,8 @@
 #include "link/connection.h"
 #include "link/device.h"
 
-CRuvProtocol::CRuvProtocol() {
-    PacketQueue::Allocate(m_apPackets);
-}
+// The packet pool is filled with the first frame received.
+CRuvProtocol::CRuvProtocol() = default;
 
 CRuvProtocol::~CRuvProtocol() {
     PacketQueue::Free(m_apPackets);

@@ -86,6 +86,9 @@ public:
     bool HandleControllerIdentityReply(RuvReply& reply);
     bool HandleGatewayInfoReply(RuvReply& reply);
     bool HandleControllerListReply(RuvReply& reply);
+    bool HandleGatewayControlReply(RuvReply& reply);
+    bool HandleGatewayDownloadReply(RuvReply& reply);
+    bool HandleMaintenanceReply(RuvReply& reply);
     void HandleNotification(RuvReply& reply);
     void HandleErrorReply(RuvReply& reply);
     // The log entry of a handler, with the log columns as they stand and the whole frame as raw bytes.
@@ -290,6 +293,9 @@ public:
     u32 m_nDataCount = 0;
     u8 m_nRxState = RUV_STATE_AWAITING_LENGTH_MSB;
     u8 m_bBadFrameLogged = 0;
+    // The configuration segment asked for last, until its reply has been stored.
+    u16 m_nConfigBlockRequested = 0;
+    u8 m_bConfigBlockPending = 0;
 
 private:
     void RejectByte(u8 node);

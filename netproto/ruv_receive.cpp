@@ -185,7 +185,7 @@ u8 CRuvProtocol::AddPacket() {
         m_nRxCount = 0;
         return kQueueOverflowStatus;
     }
-    CProtocolPacket* packet = m_apPackets[m_nWritePos];
+    CProtocolPacket* packet = PacketQueue::WriteSlot(m_apPackets, m_nWritePos);
     packet->m_nType = m_rxHeader.type;
     packet->m_nOpcode = m_rxHeader.opcode;
     packet->m_nInstance = m_rxHeader.instance;

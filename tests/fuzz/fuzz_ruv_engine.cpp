@@ -40,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     CRuvProtocol& ruv = device->m_connection.m_ruv;
+    // A configuration segment in transfer, so that segment replies can be stored; and a connection
+    // that Start Host Bus can close.
+    ruv.m_bConfigBlockPending = 1;
+    ruv.m_nConfigBlockRequested = size ? data[0] % 4 : 0;
+    device->m_connection.m_bConnected = 1;
     for (std::size_t i = 1; i < size; ++i) {
         ruv.ReceiveChar(data[i]);
         if (ruv.m_nQueued > 200) DispatchOne(ruv);

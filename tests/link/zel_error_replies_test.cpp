@@ -292,8 +292,9 @@ TEST_F(ZelErrorRepliesTest, TagCountBeyondTheListIsHeldToTheList) {
 
 TEST_F(ZelErrorRepliesTest, StatisticsWithoutDataStoreNothingButEndTheCommand) {
     // Bytes of earlier frames in the reused pool packets must not pass for a count.
+    PacketQueue::Allocate(Zel().m_apPackets);
     for (CProtocolPacket* packet : Zel().m_apPackets)
-        if (packet) std::memset(packet->m_aData, 0x33, sizeof packet->m_aData);
+        std::memset(packet->m_aData, 0x33, sizeof packet->m_aData);
     List().m_nCount = 5;
 
     Reply(0xFF);

@@ -58,7 +58,7 @@ protected:
     // Earlier, longer frames leave their bytes in the reused pool packets.
     void SoilPacketPool(u8 byte) {
         for (CProtocolPacket* packet : device->m_connection.m_zel.m_apPackets)
-            std::memset(packet->m_aData, byte, sizeof packet->m_aData);
+            if (packet) std::memset(packet->m_aData, byte, sizeof packet->m_aData);
     }
     void ExpectNothingStored() {
         EXPECT_EQ(Node().m_strLastReadData, "old read");

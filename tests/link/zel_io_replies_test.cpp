@@ -73,8 +73,9 @@ protected:
     }
     // Earlier, longer frames leave their bytes in the reused pool packets.
     void SoilPacketPool(u8 byte) {
+        PacketQueue::Allocate(Connection().m_zel.m_apPackets);
         for (CProtocolPacket* packet : Connection().m_zel.m_apPackets)
-            if (packet) std::memset(packet->m_aData, byte, sizeof packet->m_aData);
+            std::memset(packet->m_aData, byte, sizeof packet->m_aData);
     }
     CString LastResponse() const {
         auto details = shell.Details(LOG_RESPONSE);

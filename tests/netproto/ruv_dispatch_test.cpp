@@ -140,6 +140,7 @@ TEST_F(RuvDispatchTest, ReplyOfLenSixHasNoDataWhateverDatabytesSays) {
 }
 
 TEST_F(RuvDispatchTest, PacketOfAnotherTypeIsLoggedAsBadlyFormed) {
+    PacketQueue::Allocate(Engine().m_apPackets);
     CProtocolPacket* packet = Engine().m_apPackets[0];
     packet->m_nType = 0x55;
     packet->m_nNode = 6;
@@ -152,6 +153,7 @@ TEST_F(RuvDispatchTest, PacketOfAnotherTypeIsLoggedAsBadlyFormed) {
 }
 
 TEST_F(RuvDispatchTest, NodeByteBeyondTheRecordsIsNotUsedAsAnIndex) {
+    PacketQueue::Allocate(Engine().m_apPackets);
     CProtocolPacket* packet = Engine().m_apPackets[0];
     packet->m_nType = 0xAA;
     packet->m_nOpcode = 0x0B;

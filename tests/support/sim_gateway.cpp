@@ -424,9 +424,18 @@ std::optional<std::vector<u8>> SimGateway::GatewayReply(const std::vector<u8>& c
     }
     case 0x73:
         s.softwareSegments = 0;
+        s.softwareImage.clear();
         s.softwareFinalized = false;
         return reply();
-    case 0x74: ++s.softwareSegments; return reply();
+    case 0x74: { // Download Software: P0-P1 the segment, 128 bytes of data
+        std::size_t at = std::size_t(c.ParamWord(0)) * kSimConfigBlockSize;
+        if (s.softwareImage.size() < at + kSimConfigBlockSize)
+            s.softwareImage.resize(at + kSimConfigBlockSize);
+        for (std::size_t i = 0; i < kSimConfigBlockSize; ++i)
+            s.softwareImage[at + i] = c.Data(i);
+        ++s.softwareSegments;
+        return reply();
+    }
     case 0x75: s.softwareFinalized = true; return reply();
     case 0x76: s.downloadModeNode = c.P(1); return reply();
     case 0x77: s.downloadModeNode = 0; return reply();
@@ -444,22 +453,32 @@ std::optional<std::vector<u8>> SimGateway::GatewayReply(const std::vector<u8>& c
     }
     case 0x82: s.configImage = s.configDownload; return reply();
     case 0x83: { // Get Configuration Segment
-        u16 block = c.ParamWord(0);
-        std::size_t at = std::size_t(block) * kSimConfigBlockSize;
-        if (at + kSimConfigBlockSize > s.configImage.size()) return error(Err::kInvalidParameter);
-        Bytes data(s.configImage.begin() + long(at), s.configImage.begin() + long(at + kSimConfigBlockSize));
-        return reply(data, c.P(0), c.P(1));
+        auto segment = [&](u16 block) -> std::optional<Bytes> {
+            std::size_t at = std::size_t(block) * kSimConfigBlockSize;
+            if (at + kSimConfigBlockSize > s.configImage.size()) return std::nullopt;
+            return reply(Bytes(s.configImage.begin() + long(at),
+                               s.configImage.begin() + long(at + kSimConfigBlockSize)),
+                         u8(block >> 8), u8(block));
+        };
+        const u16 block = c.ParamWord(0);
+        std::optional<Bytes> answer = segment(block);
+        if (!answer) return error(Err::kInvalidParameter);
+        if (s.configStaleReplyFirst) {
+            if (std::optional<Bytes> stale = segment(block == 0 ? 1 : u16(block - 1)))
+                answer->insert(answer->begin(), stale->begin(), stale->end());
+        }
+        return answer;
     }
+    case 0x85: s.hostBusStarted = true; return reply();
     // Acknowledged only: Initialize All Controllers, Reset, Start Subnet, Reinitialize Subnet, Set
-    // IP Address, Clear Pending Responses, Test Opcode, Start Host Bus.
+    // IP Address, Clear Pending Responses, Test Opcode.
     case 0x61:
     case 0x62:
     case 0x70:
     case 0x72:
     case 0x78:
     case 0x79:
-    case 0x84:
-    case 0x85: return reply();
+    case 0x84: return reply();
     default: return error(Err::kInvalidOpcode);
     }
 }

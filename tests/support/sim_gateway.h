@@ -74,11 +74,16 @@ struct SimGatewayState {
     u16 hubOutputs = 0;
     std::vector<SimLoggedError> errors; // oldest first; Get Last Error reports the last one
     bool inactiveIdScanning = false;
-    u8 downloadModeNode = 0;  // the node of Begin Download Mode, 0 outside it
-    int softwareSegments = 0; // Download Software segments since Start Download
+    u8 downloadModeNode = 0;       // the node of Begin Download Mode, 0 outside it
+    int softwareSegments = 0;      // Download Software segments since Start Download
+    std::vector<u8> softwareImage; // the segments since Start Download, each at its number x 128
     bool softwareFinalized = false;
     std::vector<u8> configImage;    // the configuration image, in 128-byte blocks
     std::vector<u8> configDownload; // blocks received since Start Configuration Download
+    // Each Get Configuration Segment reply comes after one for the block before it (block 1 for
+    // block 0), as a late answer to an earlier request would.
+    bool configStaleReplyFirst = false;
+    bool hostBusStarted = false;
     int initializeCount = 0;
     // Index = node address; 0 is unused. Nodes 1 and 2 are present and healthy.
     std::array<SimSubnetNode, kSimSubnetNodes + 1> nodes;
