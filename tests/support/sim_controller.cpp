@@ -22,7 +22,6 @@ constexpr std::size_t kMaxReplyData = kMaxLen - 1;
 constexpr u8 kErrorGeneralSyntax = 0x21;
 constexpr u8 kErrorImproperTagMemoryAccess = 0x69;
 constexpr u8 kErrorCommandParameter = 0x72;
-constexpr u8 kErrorUnsupportedCommand = 0x77;
 
 constexpr int kPollMs = 20;
 // A reply that nobody reads (no port open on the slave) is dropped after this long, so the
@@ -226,9 +225,18 @@ void SimController::Feed(const u8* bytes, std::size_t count) {
 void SimController::Answer(const std::vector<u8>& command) {
     Respond(
         command,
-        [&] {
-            std::lock_guard<std::mutex> lock(m_lock);
-            return m_brain.Answer(command);
+        [&]() -> std::optional<std::vector<u8>> {
+            std::vector<std::vector<u8>> frames;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                frames = m_brain.Replies(command);
+            }
+            if (frames.empty()) return std::nullopt;
+            // The replies to one command leave together, as a controller sends them back to back.
+            std::vector<u8> all;
+            for (const auto& frame : frames)
+                all.insert(all.end(), frame.begin(), frame.end());
+            return all;
         },
         [this](const u8* bytes, std::size_t count) { WriteMaster(bytes, count); });
 }
@@ -443,6 +451,6 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
         return reply(bytes);
     }
 
-    default: return ErrorFrame(kErrorUnsupportedCommand);
+    default: return FieldReply(command);
     }
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Wire positions of the 19-byte configuration block that tests commonly look at.
@@ -29,10 +30,32 @@ inline constexpr int kSimMacroCount = 8;
 inline constexpr int kSimTriggerCount = 8;
 inline constexpr std::size_t kSimMacroBodySize = 255;
 
+inline constexpr std::size_t kSimBlockSize = 4; // bytes of one block of tag memory
+
 struct SimTag {
-    std::vector<u8> id;     // 8 bytes for HF tags, 12 for an EPC
-    std::vector<u8> memory; // the tag's user memory
+    SimTag() = default;
+    SimTag(std::vector<u8> tagId, std::vector<u8> tagMemory)
+        : id(std::move(tagId)), memory(std::move(tagMemory)) {}
+
+    std::vector<u8> id;           // 8 bytes for HF tags, 12 for an EPC
+    std::vector<u8> memory;       // the tag's user memory
+    std::vector<u8> lockedBlocks; // 1 for a locked block; blocks beyond the vector are unlocked
+    bool eas = false;
+    bool easLocked = false;
+    u8 afi = 0;
+    bool afiLocked = false;
+    u8 dsfid = 0;
+    bool dsfidLocked = false;
+    bool inField = true; // what multi-tag commands and the EPC inventory see
+    // Answers the next multi-tag command, is then reported as having left, and is out of the field.
+    bool leavesDuringCommand = false;
+
+    bool IsBlockLocked(std::size_t block) const { return block < lockedBlocks.size() && lockedBlocks[block]; }
 };
+
+// count tags with distinct IDs of idLength bytes (8 for HF tags, 12 for EPCs), each with 256 bytes
+// of memory that start with its number.
+std::vector<SimTag> SimTagField(int count, std::size_t idLength = 8);
 
 // What the simulated controller holds, kept in wire form so that tests check the program's
 // encoding against bytes written down independently of it.
@@ -58,6 +81,8 @@ struct SimControllerState {
     u8 noTagErrorCode = 0x07; // error code of a tag command without a tag in the field
     bool continuousRead = false;
     int resetCount = 0;
+    bool longStatistics = true; // the 15-byte inventory statistics, else count and status only
+    u8 statisticsStatus = 0;    // the status code of the short form
 
     SimControllerState();
 };
@@ -70,6 +95,10 @@ public:
     // The reply frame to a whole command frame (02 02 LEN OPCODE DATA 03), or nothing when the
     // controller stays quiet. Scripted answers come before the state's own.
     std::optional<std::vector<u8>> Answer(const std::vector<u8>& command);
+    // Every reply frame to a command, in order: for a multi-tag command one per tag that answers (and
+    // a Tag Left report after a tag that leaves), then the inventory statistics; for any other
+    // command its one reply, or none.
+    std::vector<std::vector<u8>> Replies(const std::vector<u8>& command);
 
     SimControllerState state;
     std::map<u8, u8> errorAnswers;               // opcode -> error code
@@ -78,6 +107,8 @@ public:
 
 private:
     std::optional<std::vector<u8>> ReplyTo(const std::vector<u8>& command);
+    std::optional<std::vector<std::vector<u8>>> MultitagReplies(const std::vector<u8>& command);
+    std::optional<std::vector<u8>> FieldReply(const std::vector<u8>& command);
 };
 
 // The simulators' line: a raw pseudo-terminal whose master side is non-blocking.
