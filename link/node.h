@@ -60,6 +60,7 @@ struct MultitagList {
     u8 m_nCollisions = 0;
     u8 m_nLateCollisions = 0;
     u16 m_wElapsedMs = 0;
+    u8 m_bFullReported = 0; // the list has said once in this command that it is full
     u8 m_aTagId[kMultitagEntries][kTagIdMaxLength] = {};
     CString m_aReadResult[kMultitagEntries];
     CString m_aWriteResult[kMultitagEntries];

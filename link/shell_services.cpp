@@ -44,8 +44,12 @@ CNode* g_pCurrentNode = nullptr;
 IShellServices& Shell() { return *g_shell; }
 void SetShellServices(IShellServices* shell) { g_shell = shell ? shell : &g_nullShell; }
 
+void PlayEventSound(SoundId sound) {
+    if (App().m_bSoundOn) Shell().PlaySound(sound);
+}
+
 void PlayTagReadSound() {
-    if (App().m_bSoundOn) Shell().PlaySound(SoundId::TagRead);
+    PlayEventSound(SoundId::TagRead);
 }
 
 void AppendToDemoWindow(const CString& text) {

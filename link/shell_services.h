@@ -73,5 +73,6 @@ void SetShellServices(IShellServices* shell);
 
 // What the reply handlers of both engines do after a tag operation: the tag-read sound while the
 // sound toggle is on, and the text to the demo window while it is open.
+void PlayEventSound(SoundId sound);
 void PlayTagReadSound();
 void AppendToDemoWindow(const CString& text);

@@ -2,7 +2,6 @@
 
 #include "link/app_state.h"
 #include "link/connection.h"
-#include "link/data_text.h"
 #include "link/device.h"
 #include "link/shell_services.h"
 
@@ -27,12 +26,24 @@ bool RefreshesPages(u8 opcode) {
     return std::find(std::begin(kListed), std::end(kListed), opcode) != std::end(kListed);
 }
 
-u8 TagIdLength(const CNode& node) {
-    if (node.m_config.m_nControllerType == kControllerTypeUhf) return 12;
-    return node.m_config.m_nOptions2 & kOption2ReducedUids ? 4 : 8;
+} // namespace
+
+ZelTagReply::ZelTagReply(CZelProtocol& engine, const ZelReply& reply)
+    : TagReply(reply.node, reply.data, reply.dequeueTime, reply.commandName, reply.idLength, reply.tagIdText,
+               engine.m_strLogMessage, engine.m_strLogTagData),
+      m_engine(engine), m_reply(reply) {}
+
+void ZelTagReply::LogResponse() {
+    m_engine.LogResponse(m_reply);
 }
 
-} // namespace
+void ZelTagReply::LogDetail(const CString& text) {
+    m_engine.LogDetail(text);
+}
+
+void ZelTagReply::LogMiscInfo(const CString& text) {
+    m_engine.LogMiscInfo(text);
+}
 
 void CZelProtocol::LogResponse(const ZelReply& reply) {
     Shell().AddEntry(LOG_RESPONSE, m_strLogDate, m_strLogTime, m_strLogDevice, m_strLogPort, m_strLogNode,
@@ -63,20 +74,19 @@ void CZelProtocol::ProcessNextPacket() {
 
     if (std::find(std::begin(kTagIdOpcodes), std::end(kTagIdOpcodes), reply.opcode) !=
         std::end(kTagIdOpcodes)) {
-        if (node.m_config.m_nOptions2 & kOption2ReducedUids) {
-            reply.tagIdText = FormatHexId(reply.data, 0, std::min<u32>(8, reply.data.Count()));
-        } else if (reply.opcode == kOpcodeTagReadId &&
-                   node.m_config.m_nControllerType == kControllerTypeUhf) {
+        if (!(node.m_config.m_nOptions2 & kOption2ReducedUids) && reply.opcode == kOpcodeTagReadId &&
+            node.m_config.m_nControllerType == kControllerTypeUhf) {
             // The UHF reader's Tag Read TID reply is handled as a Tag Read TID By EPC reply.
             reply.opcode = kOpcodeTagReadTidByEpc;
             packet->m_nOpcode = kOpcodeTagReadTidByEpc;
-        } else if (reply.data.Has(reply.idLength)) {
-            reply.tagIdText = FormatHexId(reply.data, 0, reply.idLength);
+        } else {
+            reply.tagIdText = TagIdTextOf(node, reply.data, reply.idLength);
         }
     }
 
     if (!HandleTagReply(reply) && !HandleConfigurationReply(reply) && !HandleIoReply(reply) &&
-        !HandleErrorReply(reply) && !HandleServiceReply(reply) && !HandleExtendedCrReply(reply)) {
+        !HandleErrorReply(reply) && !HandleServiceReply(reply) && !HandleExtendedCrReply(reply) &&
+        !HandleMultitagReply(reply) && !HandleUhfReply(reply)) {
         m_strLogMessage.Format("Opcode %02X Complete", reply.opcode);
         LogResponse(reply);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/multitag_replies.h"
 #include "link/packet.h"
 #include "link/packet_queue.h"
 #include "platform/cstring.h"
@@ -20,10 +21,26 @@ struct ZelReply {
     CDevice* device;
     CTime dequeueTime;
     CString commandName;
-    u8 opcode;    // the packet's opcode, 0x07 rewritten to 0x97 for the UHF reader
-    u8 idLength;  // tag-ID length: 12 for the UHF reader, 4 with "Reduced UIDs", else 8
+    u8 opcode;   // the packet's opcode, 0x07 rewritten to 0x97 for the UHF reader
+    u8 idLength; // tag-ID length: 12 for the UHF reader, 4 with "Reduced UIDs", else 8
     CString tagIdText;
     bool endCall = false; // set by a handler that refused the reply: no refresh, no response flag
+};
+
+class CZelProtocol;
+
+// A direct reply as the reply steps shared with the network engine see it, logged in this
+// engine's columns.
+class ZelTagReply final : public TagReply {
+public:
+    ZelTagReply(CZelProtocol& engine, const ZelReply& reply);
+    void LogResponse() override;
+    void LogDetail(const CString& text) override;
+    void LogMiscInfo(const CString& text) override;
+
+private:
+    CZelProtocol& m_engine;
+    const ZelReply& m_reply;
 };
 
 enum ZelRxState : u8 {
@@ -41,8 +58,8 @@ namespace ZelFrame {
 inline constexpr u8 kStart = 0x02;
 inline constexpr u8 kEnd = 0x03;
 inline constexpr u8 kErrorOpcode = 0xFF;
-inline constexpr u32 kHeaderSize = 5;   // both start bytes, LEN, OPCODE
-inline constexpr u32 kOverhead = 6;     // header and end byte
+inline constexpr u32 kHeaderSize = 5;                // both start bytes, LEN, OPCODE
+inline constexpr u32 kOverhead = 6;                  // header and end byte
 inline constexpr u32 kMaxLen = kFrameBufferSize - 5; // LEN + 5 bytes fill the buffer exactly
 inline constexpr u32 kMaxDataCount = kMaxLen - 1;
 } // namespace ZelFrame
@@ -77,6 +94,8 @@ public:
     bool HandleErrorReply(ZelReply& reply);
     bool HandleServiceReply(ZelReply& reply);
     bool HandleExtendedCrReply(ZelReply& reply);
+    bool HandleMultitagReply(ZelReply& reply);
+    bool HandleUhfReply(ZelReply& reply);
     // The Response entry of a handler, with the log columns as they stand.
     void LogResponse(const ZelReply& reply);
 
@@ -184,8 +203,8 @@ public:
                      const u8* data);
     bool TagLockBlocksAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u8 startBlock, u8 blockCount,
                           u16 timeoutMs);
-    bool TagGetBlockStatusAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u8 startBlock, u8 blockCount,
-                              u16 timeoutMs);
+    bool TagGetBlockStatusAll(u8 node, u8 afi, u8 anticollisionMode, u8 tagLimit, u8 startBlock,
+                              u8 blockCount, u16 timeoutMs);
 
     // Inputs, outputs, fieldbus, network, UHF radio, registers, Bluetooth.
     bool SetControllerOutputs(u8 node, u16 mask, u16 values);

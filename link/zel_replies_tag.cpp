@@ -4,8 +4,6 @@
 #include "link/node.h"
 #include "link/shell_services.h"
 
-#include <algorithm>
-
 namespace {
 
 enum class TagReplyFamily {
@@ -62,13 +60,6 @@ constexpr u8 kOpcodeReadDataById = 0x95;
 constexpr u8 kOpcodeReadTidByEpc = 0x97;
 constexpr u8 kOpcodeBlockStatusById = 0x90;
 
-// The result text of the list entry the multi-tag page is working on; null when the page's index
-// names no entry of the list.
-CString* ResultOfCurrentEntry(CNode& node, CString (&results)[kMultitagEntries]) {
-    const int count = std::min<int>(node.m_multitag.m_nCount, kMultitagEntries);
-    return node.m_nTagIndex < count ? &results[node.m_nTagIndex] : nullptr;
-}
-
 } // namespace
 
 bool CZelProtocol::HandleTagReply(ZelReply& reply) {
@@ -120,11 +111,10 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
         node.m_timeLastRead = reply.dequeueTime;
         ++node.m_nReadCount;
         PlayTagReadSound();
-        if (reply.opcode == kOpcodeTagInventory && node.m_multitag.m_nCount < kMultitagEntries) {
+        if (reply.opcode == kOpcodeTagInventory) {
             // Each inventory reply reports one more tag; the entry is appended as it came.
-            MultitagList& list = node.m_multitag;
-            reply.data.CopyTo(0, list.m_aTagId[list.m_nCount], kTagIdMaxLength);
-            ++list.m_nCount;
+            ZelTagReply inventory(*this, reply);
+            AppendMultitagEntry(inventory, kTagIdMaxLength);
         }
         return true;
 
@@ -173,9 +163,8 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
             node.m_strLastReadData = m_strLogTagData;
             node.m_timeLastRead = reply.dequeueTime;
             if (all) {
-                u8 id[kTagIdMaxLength] = {};
-                reply.data.CopyTo(0, id, std::min<u32>(idLength, kTagIdMaxLength));
-                u8 entry = node.AddTagId(u8(idLength), id);
+                ZelTagReply tagReply(*this, reply);
+                u8 entry = AddMultitagEntry(tagReply, idLength);
                 if (entry != CNode::kNoTagEntry) node.m_multitag.m_aReadResult[entry] = dataText;
             }
             ++node.m_nReadCount;

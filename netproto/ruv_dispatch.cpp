@@ -27,21 +27,32 @@ template <std::size_t N> bool IsListed(const u8 (&list)[N], u8 opcode) {
     return std::find(std::begin(list), std::end(list), opcode) != std::end(list);
 }
 
-u8 TagIdLength(const CNode& node) {
-    if (node.m_config.m_nControllerType == kControllerTypeUhf) return 12;
-    return node.m_config.m_nOptions2 & kOption2ReducedUids ? 4 : 8;
-}
-
 } // namespace
 
 CString CRuvProtocol::TagIdText(const RuvReply& reply) {
     const CNode& node = reply.node;
-    if (node.m_config.m_nOptions2 & kOption2ReducedUids)
-        return FormatHexId(reply.data, 0, std::min<u32>(8, reply.data.Count()));
-    if (reply.opcode == kOpcodeTagReadId && node.m_config.m_nControllerType == kControllerTypeUhf)
+    // The UHF reader's TID: every byte of the reply.
+    if (!(node.m_config.m_nOptions2 & kOption2ReducedUids) && reply.opcode == kOpcodeTagReadId &&
+        node.m_config.m_nControllerType == kControllerTypeUhf)
         return FormatHexId(reply.data, 0, reply.data.Count());
-    if (reply.data.Has(reply.idLength)) return FormatHexId(reply.data, 0, reply.idLength);
-    return CString();
+    return TagIdTextOf(node, reply.data, reply.idLength);
+}
+
+RuvTagReply::RuvTagReply(CRuvProtocol& engine, const RuvReply& reply)
+    : TagReply(reply.node, reply.data, reply.dequeueTime, reply.commandName, reply.idLength, reply.tagIdText,
+               engine.m_strLogMessage, engine.m_strLogTagData),
+      m_engine(engine), m_reply(reply) {}
+
+void RuvTagReply::LogResponse() {
+    m_engine.LogResponse(m_reply);
+}
+
+void RuvTagReply::LogDetail(const CString& text) {
+    m_engine.LogDetail(m_reply.nodeAddress, text);
+}
+
+void RuvTagReply::LogMiscInfo(const CString& text) {
+    m_engine.LogMiscInfo(m_reply.nodeAddress, text);
 }
 
 void CRuvProtocol::LogReplyEntry(u8 kind, const RuvReply& reply) {
@@ -102,7 +113,7 @@ void CRuvProtocol::ProcessNextPacket() {
 bool CRuvProtocol::HandleResponse(RuvReply& reply) {
     return HandleControllerIdentityReply(reply) || HandleGatewayInfoReply(reply) ||
            HandleControllerListReply(reply) || HandleGatewayControlReply(reply) ||
-           HandleGatewayDownloadReply(reply) || HandleMaintenanceReply(reply);
+           HandleGatewayDownloadReply(reply) || HandleMaintenanceReply(reply) || HandleMultitagReply(reply);
 }
 
 // The common part of a notification: what the waits and the status text rely on. The notification

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/multitag_replies.h"
 #include "link/packet.h"
 #include "link/packet_queue.h"
 #include "platform/cstring.h"
@@ -57,6 +58,22 @@ struct RuvReply {
     bool endCall = false; // set by a handler that refused the reply: no page refresh, no status text
 };
 
+class CRuvProtocol;
+
+// A network reply as the reply steps shared with the direct engine see it, logged in this engine's
+// columns under the reply's node.
+class RuvTagReply final : public TagReply {
+public:
+    RuvTagReply(CRuvProtocol& engine, const RuvReply& reply);
+    void LogResponse() override;
+    void LogDetail(const CString& text) override;
+    void LogMiscInfo(const CString& text) override;
+
+private:
+    CRuvProtocol& m_engine;
+    const RuvReply& m_reply;
+};
+
 // Engine of the gateway and hub network protocol: the transmit frame, the receive state machine,
 // the packet queue, the dispatcher and the command builders. Works on the node record whose address
 // a command or a reply carries (32 the gateway or hub itself).
@@ -89,6 +106,7 @@ public:
     bool HandleGatewayControlReply(RuvReply& reply);
     bool HandleGatewayDownloadReply(RuvReply& reply);
     bool HandleMaintenanceReply(RuvReply& reply);
+    bool HandleMultitagReply(RuvReply& reply);
     void HandleNotification(RuvReply& reply);
     void HandleErrorReply(RuvReply& reply);
     // The log entry of a handler, with the log columns as they stand and the whole frame as raw bytes.

@@ -31,8 +31,8 @@ TEST(SimControllerServicesTest, ExtendedContinuousReadReportsTheTagAfterItsOpera
     const SimTag& tag = brain.state.tags[0];
     EXPECT_EQ(tag.afi, 0x3A);
     EXPECT_EQ(tag.eas, 0); // set, then cleared
-    EXPECT_EQ(tag.blockLocks[1], 1);
-    EXPECT_EQ(tag.blockLocks[3], 0);
+    EXPECT_EQ(tag.lockedBlocks[1], 1);
+    EXPECT_EQ(tag.lockedBlocks[3], 0);
 
     brain.state.extendedCrRecords = 5;
     brain.Answer(ZelFrameOf(0x9F, kEveryField));

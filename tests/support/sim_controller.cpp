@@ -207,9 +207,18 @@ void SimController::Answer(const std::vector<u8>& command) {
     }
     Respond(
         command,
-        [&] {
-            std::lock_guard<std::mutex> lock(m_lock);
-            return m_brain.Answer(command);
+        [&]() -> std::optional<std::vector<u8>> {
+            std::vector<std::vector<u8>> frames;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                frames = m_brain.Replies(command);
+            }
+            if (frames.empty()) return std::nullopt;
+            // The replies to one command leave together, as a controller sends them back to back.
+            std::vector<u8> all;
+            for (const auto& frame : frames)
+                all.insert(all.end(), frame.begin(), frame.end());
+            return all;
         },
         [this](const u8* bytes, std::size_t count) { WriteMaster(bytes, count); });
     StartStream();

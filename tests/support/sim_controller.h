@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Wire positions of the 19-byte configuration block that tests commonly look at.
@@ -30,15 +31,28 @@ inline constexpr int kSimMacroCount = 8;
 inline constexpr int kSimTriggerCount = 8;
 inline constexpr std::size_t kSimMacroBodySize = 255;
 
+inline constexpr std::size_t kSimBlockSize = 4; // bytes of one block of tag memory
+
 struct SimTag {
-    std::vector<u8> id;     // 8 bytes for HF tags, 12 for an EPC
-    std::vector<u8> memory; // the tag's user memory
-    // What an extended continuous read reports of a tag besides ID and memory.
-    u8 afi = 0;
+    SimTag() = default;
+    SimTag(std::vector<u8> tagId, std::vector<u8> tagMemory)
+        : id(std::move(tagId)), memory(std::move(tagMemory)) {}
+
+    std::vector<u8> id;           // 8 bytes for HF tags, 12 for an EPC
+    std::vector<u8> memory;       // the tag's user memory
+    std::vector<u8> lockedBlocks; // 1 for a locked block; blocks beyond the vector are unlocked
+    u8 blockSize = 4;             // bytes per memory block, as an extended continuous read reports it
     u8 eas = 0;
+    bool easLocked = false;
+    u8 afi = 0;
+    bool afiLocked = false;
     u8 dsfid = 0;
-    u8 blockSize = 4;             // bytes per memory block
-    std::vector<u8> blockLocks{}; // one status byte per block (1 locked); empty: none locked yet
+    bool dsfidLocked = false;
+    bool inField = true; // what multi-tag commands and the EPC inventory see
+    // Answers the next multi-tag command, is then reported as having left, and is out of the field.
+    bool leavesDuringCommand = false;
+
+    bool IsBlockLocked(std::size_t block) const { return block < lockedBlocks.size() && lockedBlocks[block]; }
 };
 
 // The settings of the last Extended Continuous Read command, as its data carried them.
@@ -65,6 +79,10 @@ struct SimExtendedCrSettings {
     u16 timeout = 0;
 };
 
+// count tags with distinct IDs of idLength bytes (8 for HF tags, 12 for EPCs), each with 256 bytes
+// of memory that start with its number.
+std::vector<SimTag> SimTagField(int count, std::size_t idLength = 8);
+
 // What the simulated controller holds, kept in wire form so that tests check the program's
 // encoding against bytes written down independently of it.
 struct SimControllerState {
@@ -89,6 +107,8 @@ struct SimControllerState {
     u8 noTagErrorCode = 0x07; // error code of a tag command without a tag in the field
     bool continuousRead = false;
     int resetCount = 0;
+    bool longStatistics = true; // the 15-byte inventory statistics, else count and status only
+    u8 statisticsStatus = 0;    // the status code of the short form
 
     // Extended continuous read: each command is acknowledged, then the tag in the field is reported
     // extendedCrRecords times at extendedCrPerSecond (0: as fast as the line takes them), unless
@@ -127,6 +147,10 @@ public:
     // The reply frame to a whole command frame (02 02 LEN OPCODE DATA 03), or nothing when the
     // controller stays quiet. Scripted answers come before the state's own.
     std::optional<std::vector<u8>> Answer(const std::vector<u8>& command);
+    // Every reply frame to a command, in order: for a multi-tag command one per tag that answers (and
+    // a Tag Left report after a tag that leaves), then the inventory statistics; for any other
+    // command its one reply, or none.
+    std::vector<std::vector<u8>> Replies(const std::vector<u8>& command);
 
     // The next record of an extended continuous read: the tag in the field as the last command's
     // settings report it, after the operations it asked for; nothing when no tag is reported.
@@ -141,6 +165,8 @@ public:
 private:
     std::optional<std::vector<u8>> ReplyTo(const std::vector<u8>& command);
     std::optional<std::vector<u8>> ReplyToService(const std::vector<u8>& command);
+    std::optional<std::vector<std::vector<u8>>> MultitagReplies(const std::vector<u8>& command);
+    std::optional<std::vector<u8>> FieldReply(const std::vector<u8>& command);
 };
 
 // The simulators' line: a raw pseudo-terminal whose master side is non-blocking.

@@ -264,7 +264,7 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyToService(const std::vec
         s.registers = SimControllerState().registers;
         return reply();
 
-    default: return ErrorFrame(kErrorUnsupportedCommand);
+    default: return FieldReply(command);
     }
 }
 
@@ -282,10 +282,10 @@ std::optional<std::vector<u8>> SimControllerBrain::ExtendedCrRecord() {
         if (cr.operations & kOperationClearEas) tag.eas = 0;
         if (cr.operations & kOperationWriteAfi) tag.afi = cr.writeAfi;
         if (cr.operations & kOperationLock) {
-            tag.blockLocks.resize(BlockCount(tag), 0);
+            tag.lockedBlocks.resize(BlockCount(tag), 0);
             for (std::size_t b = cr.lockStart;
                  b < std::size_t(cr.lockStart) + cr.lockBlocks && b < BlockCount(tag); ++b)
-                tag.blockLocks[b] = 1;
+                tag.lockedBlocks[b] = 1;
         }
         performed =
             cr.operations & (kOperationSetEas | kOperationClearEas | kOperationWriteAfi | kOperationLock);
@@ -308,7 +308,7 @@ std::optional<std::vector<u8>> SimControllerBrain::ExtendedCrRecord() {
     if (fields & kReportLockBytes) {
         PutWord(record, cr.statusBlocks);
         for (std::size_t b = cr.statusStart; b < std::size_t(cr.statusStart) + cr.statusBlocks; ++b)
-            record.push_back(b < tag.blockLocks.size() ? tag.blockLocks[b] : 0);
+            record.push_back(b < tag.lockedBlocks.size() ? tag.lockedBlocks[b] : 0);
     }
     if (fields & kReportAfi) record.push_back(tag.afi);
     if (fields & kReportEas) record.push_back(tag.eas);

@@ -629,7 +629,7 @@ std::optional<std::vector<u8>> SimGateway::NodeReply(const std::vector<u8>& comm
     case 0x79:
     case 0x7E:
     case 0x7F: return reply();
-    default: return error(Err::kInvalidOpcode);
+    default: return FieldReply(command, node);
     }
 }
 

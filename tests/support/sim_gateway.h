@@ -144,6 +144,8 @@ private:
     std::optional<std::vector<u8>> GatewayReply(const std::vector<u8>& command);
     std::optional<std::vector<u8>> NodeReply(const std::vector<u8>& command, SimSubnetNode& node);
     std::optional<std::vector<u8>> PassthroughReply(const std::vector<u8>& command, SimSubnetNode& node);
+    // The node's tag field through the network tag opcodes that no other case answers.
+    std::optional<std::vector<u8>> FieldReply(const std::vector<u8>& command, SimSubnetNode& node);
     void WriteLine(const u8* bytes, std::size_t count);
 
     SimLine m_line;
