@@ -38,7 +38,7 @@ void ZelTagReply::LogResponse() {
 }
 
 void ZelTagReply::LogDetail(const CString& text) {
-    m_engine.LogDetail(text);
+    m_engine.LogDetail(m_reply, text);
 }
 
 void ZelTagReply::LogMiscInfo(const CString& text) {

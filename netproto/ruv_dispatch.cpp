@@ -48,7 +48,7 @@ void RuvTagReply::LogResponse() {
 }
 
 void RuvTagReply::LogDetail(const CString& text) {
-    m_engine.LogDetail(m_reply.nodeAddress, text);
+    m_engine.LogDetail(m_reply, text);
 }
 
 void RuvTagReply::LogMiscInfo(const CString& text) {

@@ -47,8 +47,8 @@ bool CRuvProtocol::HandleMaintenanceReply(RuvReply& reply) {
     case 0x7C: // Get Registers
         if (!d.Has(kRegisterWindowSize)) {
             // Registers the reply does not carry would be taken from nothing: keep the image whole.
-            LogDetail(reply.nodeAddress, FormatText("Invalid %s reply received (%d bytes, needs %d)", name,
-                                                    int(d.Count()), int(kRegisterWindowSize)));
+            LogDetail(reply, FormatText("Invalid %s reply received (%d bytes, needs %d)", name,
+                                        int(d.Count()), int(kRegisterWindowSize)));
             return true;
         }
         logComplete();
@@ -73,11 +73,11 @@ bool CRuvProtocol::HandleMaintenanceReply(RuvReply& reply) {
         if (!m_bConfigBlockPending || block != m_nConfigBlockRequested) {
             // A late answer to an earlier request, or one nobody asked for: storing it would put
             // another segment's bytes in the image, and it must not end the wait of the one asked for.
-            LogDetail(reply.nodeAddress,
-                      m_bConfigBlockPending ? FormatText("%s reply for block %d ignored (block %d requested)",
-                                                         name, int(block), int(m_nConfigBlockRequested))
-                                            : FormatText("%s reply for block %d ignored (no block requested)",
-                                                         name, int(block)));
+            LogDetail(reply, m_bConfigBlockPending
+                                 ? FormatText("%s reply for block %d ignored (block %d requested)", name,
+                                              int(block), int(m_nConfigBlockRequested))
+                                 : FormatText("%s reply for block %d ignored (no block requested)", name,
+                                              int(block)));
             reply.node.m_bResponse = 0;
             reply.endCall = true;
             return true;
@@ -85,9 +85,8 @@ bool CRuvProtocol::HandleMaintenanceReply(RuvReply& reply) {
         m_strLogMessage.Format("%s Complete (Block=%d)", name, int(block));
         LogResponse(reply);
         if (!d.Has(kConfigSegmentSize))
-            LogDetail(reply.nodeAddress,
-                      FormatText("%s reply carries %d of %d bytes; the rest of block %d is zero", name,
-                                 int(d.Count()), int(kConfigSegmentSize), int(block)));
+            LogDetail(reply, FormatText("%s reply carries %d of %d bytes; the rest of block %d is zero", name,
+                                        int(d.Count()), int(kConfigSegmentSize), int(block)));
         d.CopyTo(0, App().m_ConfigBlock, kConfigSegmentSize);
         App().m_bConfigBlockReceived = 1;
         m_bConfigBlockPending = 0;

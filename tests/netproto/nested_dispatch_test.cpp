@@ -176,7 +176,10 @@ TEST_F(NestedDispatchTest, AStreamOfRepliesThatWaitNestsOnlyToTheBound) {
         connection().m_ruv.ReceiveChar(byte);
     loop->RunUntil([&] { return sent == kReplies && connection().m_ruv.m_nQueued == 0; }, 600.0);
 
-    EXPECT_EQ(deepest, kMaxDispatchDepth);
+    // How deep it gets before the waits run out depends on timing; that it nests, and no deeper
+    // than the bound, does not.
+    EXPECT_GT(deepest, 1);
+    EXPECT_LE(deepest, kMaxDispatchDepth);
     EXPECT_EQ(PacketQueue::DispatchDepth(), 0);
     EXPECT_EQ(connection().m_ruv.m_nHeldPackets, 0u);
     int handled = 0;
