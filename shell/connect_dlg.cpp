@@ -4,6 +4,7 @@
 #include "link/app_state.h"
 #include "link/shell_services.h"
 #include "shell/com_port_probe.h"
+#include "shell/ip_address_ctrl.h"
 #include "shell/settings.h"
 
 #include <QCheckBox>
@@ -140,24 +141,10 @@ void CConnectDlg::BuildControls() {
     m_relist->setObjectName("relistComPorts");
     m_relist->setAutoDefault(false);
 
-    m_ipAddress = new QWidget(this);
+    m_ipAddress = new CIpAddressCtrl(this);
     m_ipAddress->setObjectName("ipAddress");
-    auto* ipLayout = new QHBoxLayout(m_ipAddress);
-    ipLayout->setContentsMargins(0, 0, 0, 0);
-    ipLayout->setSpacing(2);
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            auto* dot = new QLabel(".", m_ipAddress);
-            dot->setObjectName(QStringLiteral("ipDot%1").arg(part));
-            ipLayout->addWidget(dot);
-        }
-        m_ipPart[part] = new QLineEdit(m_ipAddress);
-        m_ipPart[part]->setObjectName(QStringLiteral("ipPart%1").arg(part + 1));
-        m_ipPart[part]->setMaxLength(3);
-        m_ipPart[part]->setAlignment(Qt::AlignCenter);
-        m_ipPart[part]->setMaximumWidth(m_ipPart[part]->fontMetrics().horizontalAdvance("0000") + 12);
-        ipLayout->addWidget(m_ipPart[part]);
-    }
+    for (int part = 0; part < kIpAddressParts; ++part)
+        m_ipPart[part] = m_ipAddress->Part(part);
     m_port = new QLineEdit(this);
     m_port->setObjectName("port");
     m_port->setMaxLength(5);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class CIpAddressCtrl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -95,7 +96,7 @@ private:
     QPushButton* m_relist = nullptr;
     QCheckBox* m_offline = nullptr;
     QPushButton* m_backdoor = nullptr;
-    QWidget* m_ipAddress = nullptr;
+    CIpAddressCtrl* m_ipAddress = nullptr;
     QLineEdit* m_ipPart[4] = {};
     QLineEdit* m_port = nullptr;
     QLabel* m_label1 = nullptr;
