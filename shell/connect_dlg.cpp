@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 const ConnectDeviceType kConnectDeviceTypes[kConnectDeviceTypeCount] = {
     {"Vexa R-21", ConnectKind::Com},
@@ -104,6 +105,20 @@ QLabel* CentredText(const char* name, const char* text, QWidget* parent) {
     return label;
 }
 
+void SetWidthForTexts(QLabel& label, std::initializer_list<const char*> texts) {
+    int width = 0;
+    for (const char* text : texts) {
+        label.setText(QString::fromLatin1(text));
+        width = std::max(width, label.sizeHint().width());
+    }
+    label.clear();
+    label.setMinimumWidth(width);
+}
+
+// The window manager draws the title in about the dialog's font, made bold, beside an icon and
+// three buttons: this many lines high of room for them and their spacing.
+constexpr int kTitleBarButtonRoomInLines = 8;
+
 } // namespace
 
 CConnectDlg::CConnectDlg(QWidget* parent) : QDialog(parent) {
@@ -148,9 +163,22 @@ void CConnectDlg::BuildControls() {
     m_port = new QLineEdit(this);
     m_port->setObjectName("port");
     m_port->setMaxLength(5);
+    m_port->setMaximumWidth(m_port->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
 
     m_offline = new QCheckBox("Offline Mode", this);
     m_offline->setObjectName("offlineMode");
+
+    // Whichever transport the type uses, the dialog keeps room for the other's controls, so that
+    // its size is the same for every type.
+    for (QWidget* widget : {static_cast<QWidget*>(m_comList), static_cast<QWidget*>(m_baudList),
+                            static_cast<QWidget*>(m_relist), static_cast<QWidget*>(m_ipAddress),
+                            static_cast<QWidget*>(m_port)}) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+    SetWidthForTexts(*m_label1, {"Com", "IP Address"});
+    SetWidthForTexts(*m_label2, {"Baud", "Port"});
 
     auto* grid = new QGridLayout;
     grid->addWidget(m_deviceType, 0, 0, 1, 3);
@@ -160,7 +188,7 @@ void CConnectDlg::BuildControls() {
     grid->addWidget(m_relist, 1, 2);
     grid->addWidget(m_label2, 2, 0);
     grid->addWidget(m_baudList, 2, 1);
-    grid->addWidget(m_port, 2, 1);
+    grid->addWidget(m_port, 2, 1, Qt::AlignLeft);
     grid->addWidget(m_offline, 3, 0, 1, 3);
 
     m_backdoor = new QPushButton("Backdoor", this);
@@ -210,6 +238,20 @@ void CConnectDlg::OnInitDialog() {
     OnSelchangeDeviceType();
 
     m_backdoor->setVisible(App().m_bMaintenance != 0);
+    FitWidth();
+}
+
+void CConnectDlg::FitWidth() {
+    ensurePolished();
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const int titleWidth =
+        title.horizontalAdvance(windowTitle()) + kTitleBarButtonRoomInLines * title.height();
+    layout()->activate();
+    const int width = std::max(layout()->totalSizeHint().width(), titleWidth);
+    setMinimumWidth(width);
+    if (this->width() < width) resize(width, height());
 }
 
 bool CConnectDlg::IsComType() const {
@@ -326,6 +368,7 @@ void CConnectDlg::OnRelistComPorts() {
         m_nComListIndex = m_comList->findText(remembered);
         m_comList->setCurrentIndex(m_nComListIndex);
     }
+    FitWidth(); // a longer port path may have come
 }
 
 bool CConnectDlg::StoreChoices() {

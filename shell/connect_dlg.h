@@ -80,6 +80,8 @@ private slots:
 private:
     void BuildControls();
     void FillComList();
+    // Wide enough for the title and the longest entry, the controls of every device type included.
+    void FitWidth();
     void SelectComPort(int port);
     // Selected COM port: -1 for none, 0 for Auto Detect, else the port number.
     int SelectedComPort() const;

@@ -10,10 +10,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -413,6 +416,47 @@ private slots:
         d.Click("connect");
         QVERIFY(d.Accepted());
         QCOMPARE(Latin1(d.dlg.m_strHost), address);
+    }
+
+    // One width whatever the device type, at the first showing and after a change of type, with
+    // room for the title beside the window buttons and for every COM entry's whole device path.
+    void sizedForTitleAndLongestEntry() {
+        PtyPair shortPath, longPath;
+        QTemporaryDir dir;
+        const QString link = dir.filePath("serial-by-id-usb-Quillmark_Converter_A50285BI-if00-port0");
+        QVERIFY(QFile::link(Latin1(longPath.SlavePath()), link));
+        SetSerialPortsEnv({shortPath.SlavePath(), CString(link.toStdString())});
+
+        auto shownWidth = [](Dialog& d) {
+            d.dlg.show();
+            QCoreApplication::processEvents();
+            return d.dlg.width();
+        };
+        Dialog com;
+        const int width = shownWidth(com);
+        QFont bold = com.dlg.font();
+        bold.setBold(true);
+        const QFontMetrics title(bold);
+        QVERIFY2(width >= title.horizontalAdvance(com.dlg.windowTitle()) + 4 * title.height(),
+                 qPrintable(QString::number(width)));
+
+        QComboBox* list = com.Com();
+        QCOMPARE(list->count(), 3);
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        for (const QString& entry : com.ComTexts())
+            QVERIFY2(list->fontMetrics().horizontalAdvance(entry) <= field.width(), qPrintable(entry));
+
+        for (int type : {17, 6, 13, 0}) {
+            com.ChooseType(type);
+            QCoreApplication::processEvents();
+            QCOMPARE(com.dlg.width(), width);
+        }
+        WriteProfileInt("SelectedDeviceType", 17);
+        Dialog tcp;
+        QCOMPARE(shownWidth(tcp), width);
     }
 
     void comTypeNeedsNoPort() {
