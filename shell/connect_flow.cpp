@@ -156,6 +156,7 @@ CQuillmarkApp::ConnectOutcome CQuillmarkApp::ConnectOnce() {
     // A probe reply drew the header and filled the pages for the slot just freed; both must show what
     // is current now.
     if (g_pPropView) {
+        if (slot->m_hTreeItem) g_pPropView->RebuildTree(); // a reply during the attempt listed the slot
         g_pPropView->DrawHeader();
         if (g_pCurrentNode) g_pPropView->RefreshPages(g_pCurrentNode);
     }

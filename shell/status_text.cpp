@@ -95,6 +95,7 @@ std::optional<CString> CNodeStatusText::Update(const CNode* node, BOOL countMess
     if (node != currentNode) return std::nullopt;
     if (!node) return CString();
     if (!node->m_pDevice) return std::nullopt;
+    if (node->m_pDevice->m_nKind == kDeviceKindFree) return CString(); // its slot was freed
     if (countMessage) m_rate.CountMessage(Clock().WallNow());
     return BuildStatusText(*node, *node->m_pDevice, m_rate.m_strRateText);
 }

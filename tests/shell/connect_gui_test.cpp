@@ -3,6 +3,7 @@
 // results are read off the screen (device tree, header band, status text, page tabs, I/O log)
 // against the simulated controller on a pseudo-terminal and the simulated gateway on loopback TCP.
 #include "link/device.h"
+#include "platform/clock.h"
 #include "shell/com_port_scan_dlg.h"
 #include "shell/connect_dlg.h"
 #include "shell/connect_flow.h"
@@ -338,7 +339,24 @@ bool Start(CQuillmarkApp& app) {
     return app.InitInstance(1, argv);
 }
 
+// The program's waits run this many times faster than real time, so that those for a peer that
+// never answers end soon; the calendar clock stays real.
+class FastClock : public IClock {
+public:
+    explicit FastClock(int factor) : m_factor(factor) { SetClock(this); }
+    ~FastClock() override { SetClock(nullptr); }
+    FastClock(const FastClock&) = delete;
+    FastClock& operator=(const FastClock&) = delete;
+    std::int64_t NowMs() override { return m_real.NowMs() * m_factor; }
+    std::time_t WallNow() override { return m_real.WallNow(); }
+
+private:
+    RealClock m_real;
+    std::int64_t m_factor;
+};
+
 const QString kOfflineBox = Q(kOfflineModeText);
+const QString kSilentBox = QStringLiteral("Device Connected, but not responding");
 const QString kUnableBox = Q(kUnableToConnectText);
 
 } // namespace
@@ -473,6 +491,33 @@ private slots:
         QVERIFY(closer.seen.empty());
     }
 
+    // A TCP/IP gateway that accepts the connection and never answers is given up: its box, then
+    // nothing of it is left on screen (no root, pages, header, title or status text) and its slot
+    // is free.
+    void silentTcpGatewayLeavesNothingBehind() {
+        SimGateway gateway;
+        QVERIFY(gateway.IsOpen());
+        gateway.StaySilent(true);
+        FastClock clock(25);
+        ModalBoxCloser closer;
+        ConnectDialogUser user({TcpAnswer(kGatewayTcp, "127.0.0.1", QString::number(gateway.Port()))});
+        CQuillmarkApp app;
+        QVERIFY(Start(app));
+        Screen screen(app);
+        QCOMPARE(user.problems, QStringList{});
+
+        QTRY_COMPARE_WITH_TIMEOUT(BoxTexts(closer), QStringList{kSilentBox}, 20000);
+        QTRY_VERIFY(screen.LogHas("Connection Closed"));
+        QCoreApplication::processEvents();
+        QVERIFY(screen.Roots().isEmpty());
+        QVERIFY(screen.Tabs().isEmpty());
+        QCOMPARE(screen.Header(), QString());
+        QCOMPARE(screen.Status(), QString());
+        QCOMPARE(app.MainFrame()->NetworkWindow()->windowTitle(), QString());
+        QCOMPARE(app.Devices()[0].m_nKind, kDeviceKindFree);
+        QCOMPARE(user.shown.size(), std::size_t(1)); // the connect went under way: no dialog again
+    }
+
     void offlineEveryDeviceType_data() {
         QTest::addColumn<int>("kind");
         for (int kind = 0; kind < kConnectDeviceTypeCount; ++kind)
@@ -605,6 +650,7 @@ private slots:
         QVERIFY(screen.Roots().isEmpty());
         QVERIFY(screen.Tabs().isEmpty());
         QCOMPARE(screen.Header(), QString());
+        QCOMPARE(screen.Status(), QString());
         QCOMPARE(app.m_bComPortInUse[1], u8(0));
         QCOMPARE(app.Devices()[0].m_nKind, kDeviceKindFree);
     }
