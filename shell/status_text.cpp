@@ -58,7 +58,9 @@ CString BuildStatusText(const CNode& node, const CDevice& device, const CString&
         EventLine("Last Error", node.m_nErrorCount, node.m_timeLastError, node.m_strLastError);
     const CString notificationLine = EventLine("Last Notification", node.m_nNotificationCount,
                                                node.m_timeLastNotification, node.m_strLastNotification);
-    CString text = LocationLine(node, device) + "\n";
+    // In place of the blank line, so that the text keeps its height.
+    CString text =
+        LocationLine(node, device) + (device.m_connection.m_bConnectionLost ? kConnectionLostLine : "\n");
     if (IsGatewayOrHubNodeKind(node.m_nKind)) {
         text.AppendFormat("Errors: %u\tNotifications: %u\n", node.m_nErrorCount, node.m_nNotificationCount);
         text += errorLine + notificationLine;

@@ -15,6 +15,7 @@
 #include "shell/prop_view.h"
 #include "shell/property_sheet_base.h"
 #include "shell/quillmark_app.h"
+#include "shell/status_text.h"
 #include "tests/shell/modal_box_closer.h"
 #include "tests/shell/private_home.h"
 #include "tests/support/pty_pair.h"
@@ -297,6 +298,15 @@ public:
         return texts;
     }
     bool LogHas(const QString& detail) const { return LogDetails().contains(detail); }
+    // The device column of every row with this detail.
+    QStringList LogDevicesOf(const QString& detail) const {
+        const QAbstractItemModel* model = m_frame->LogView()->List()->model();
+        QStringList devices;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, CLogModel::ColDetail).data().toString() == detail)
+                devices << model->index(row, CLogModel::ColDevice).data().toString();
+        return devices;
+    }
     bool LogHasStarting(const QString& prefix) const {
         for (const QString& text : LogDetails())
             if (text.startsWith(prefix)) return true;
@@ -357,6 +367,7 @@ private:
 
 const QString kOfflineBox = Q(kOfflineModeText);
 const QString kSilentBox = QStringLiteral("Device Connected, but not responding");
+const QString kPeerClosedBox = QStringLiteral("Receive failed with error code 0");
 const QString kUnableBox = Q(kUnableToConnectText);
 
 } // namespace
@@ -516,6 +527,48 @@ private slots:
         QCOMPARE(app.MainFrame()->NetworkWindow()->windowTitle(), QString());
         QCOMPARE(app.Devices()[0].m_nKind, kDeviceKindFree);
         QCOMPARE(user.shown.size(), std::size_t(1)); // the connect went under way: no dialog again
+    }
+
+    // Two TCP/IP gateways at 127.0.0.1; the second closes its socket. Its box comes, and the user
+    // can tell which one died: its root shows not connected, its status text says so and its log
+    // row names it; the first stays connected.
+    void closedTcpGatewayShowsAsNotConnected() {
+        SimGateway north;
+        SimGateway south;
+        QVERIFY(north.IsOpen() && south.IsOpen());
+        north.Update([](SimGatewayState& state) { state.name = "North"; });
+        south.Update([](SimGatewayState& state) { state.name = "South"; });
+        ModalBoxCloser closer;
+        ConnectDialogUser user({TcpAnswer(kGatewayTcp, "127.0.0.1", QString::number(north.Port()))});
+        CQuillmarkApp app;
+        QVERIFY(Start(app));
+        Screen screen(app);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.RootImages(), QList<int>{kTreeImageTcpConnected}, 20000);
+        user.answers.push_back(TcpAnswer(kGatewayTcp, "127.0.0.1", QString::number(south.Port())));
+        screen.Menu("actionConnectNewDevice");
+        const QList<int> bothConnected{kTreeImageTcpConnected, kTreeImageTcpConnected};
+        QTRY_COMPARE_WITH_TIMEOUT(screen.RootImages(), bothConnected, 20000);
+        QCOMPARE(screen.Roots(),
+                 (QStringList{"Gateway at 127.0.0.1 \"North\"", "Gateway at 127.0.0.1 \"South\""}));
+        QCOMPARE(user.problems, QStringList{});
+        QVERIFY(closer.seen.empty());
+        const QString connectedStatus = "Gateway at 127.0.0.1\n\nErrors: ";
+        QVERIFY2(screen.Status().startsWith(connectedStatus), qPrintable(screen.Status()));
+
+        QVERIFY(south.CloseClient());
+        QTRY_COMPARE_WITH_TIMEOUT(BoxTexts(closer), QStringList{kPeerClosedBox}, 20000);
+        QCOMPARE(screen.RootImages(), (QList<int>{kTreeImageTcpConnected, kTreeImageTcpNotConnected}));
+        const QString lostStatus = "Gateway at 127.0.0.1\n" + Q(kConnectionLostLine) + "Errors: ";
+        QVERIFY2(screen.Status().startsWith(lostStatus), qPrintable(screen.Status()));
+        QCOMPARE(screen.LogDevicesOf(kPeerClosedBox), QStringList{"Gateway@127.0.0.1"});
+        QCOMPARE(app.Devices()[0].m_connection.m_bConnected, u8(1));
+        QCOMPARE(app.Devices()[1].m_connection.m_bConnected, u8(0));
+
+        screen.ClickRoot(0);
+        QTRY_VERIFY2(screen.Status().startsWith(connectedStatus), qPrintable(screen.Status()));
+        screen.ClickRoot(1);
+        QTRY_VERIFY2(screen.Status().startsWith(lostStatus), qPrintable(screen.Status()));
+        QCOMPARE(BoxTexts(closer), QStringList{kPeerClosedBox}); // once: the socket is no longer read
     }
 
     void offlineEveryDeviceType_data() {
