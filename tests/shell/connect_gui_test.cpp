@@ -571,6 +571,27 @@ private slots:
         QCOMPARE(BoxTexts(closer), QStringList{kPeerClosedBox}); // once: the socket is no longer read
     }
 
+    // An offline controller holds COM1; an offline serial gateway chosen at COM1 then cannot
+    // connect, and the log says why before "Unable to connect!".
+    void portHeldByAnotherConnectionIsNamed() {
+        PtyPair port;
+        SetSerialPortsEnv({port.SlavePath()});
+        ModalBoxCloser closer;
+        ConnectDialogUser user({Offline(ComAnswer(kR40Q3, 1, "115200"))});
+        CQuillmarkApp app;
+        QVERIFY(Start(app));
+        Screen screen(app);
+        QCOMPARE(screen.Roots().size(), 1);
+        QCOMPARE(app.m_bComPortInUse[1], u8(1));
+
+        user.answers.push_back(Offline(ComAnswer(QStringLiteral("Vexa N-GA-RS232"), 1, "115200")));
+        screen.Menu("actionConnectNewDevice");
+        QCOMPARE(user.problems, QStringList{});
+        QCOMPARE(BoxTexts(closer), (QStringList{kOfflineBox, kOfflineBox, kUnableBox}));
+        QVERIFY(screen.LogHas("Com1 is in use by another connection"));
+        QCOMPARE(screen.Roots().size(), 1);
+    }
+
     void offlineEveryDeviceType_data() {
         QTest::addColumn<int>("kind");
         for (int kind = 0; kind < kConnectDeviceTypeCount; ++kind)
