@@ -32,6 +32,25 @@ void CDeviceConnection::LogMiscInfo(const CString& text) {
     Shell().AddMiscInfo(0, text);
 }
 
+void CDeviceConnection::LogDeviceMiscInfo(const CString& text) {
+    if (!m_pDevice) {
+        LogMiscInfo(text);
+        return;
+    }
+    const CNode& own = NodeRecord(m_pDevice->m_nNodeAddress);
+    Shell().AddDeviceMiscInfo(own.m_strShortKindName, m_pDevice->m_strPort, own.m_strLabel, text);
+}
+
+void CDeviceConnection::MarkConnectionLost() {
+    const bool wasConnected = m_bConnected != 0;
+    m_bConnected = 0;
+    m_bConnectionLost = 1;
+    // A connect still under way shows its device once it has ended.
+    if (!wasConnected || !m_pDevice) return;
+    Shell().RebuildTree();
+    Shell().UpdateStatusText(&NodeRecord(m_pDevice->m_nNodeAddress), FALSE);
+}
+
 void CDeviceConnection::FeedEngine(const u8* bytes, u32 count) {
     for (u32 i = 0; i < count; ++i) {
         if (m_nProtocol == PROTOCOL_NETWORK)
@@ -42,6 +61,7 @@ void CDeviceConnection::FeedEngine(const u8* bytes, u32 count) {
 }
 
 bool CDeviceConnection::OpenCom(u8 port, u32 baud) {
+    m_bConnectionLost = 0;
     if (m_bComConfigured || m_bComOpen) CloseComHandle(); // never leak a port opened before
     m_nComPort = port;                                    // the close frees the port by this number
     if (m_bOffline) {
@@ -79,7 +99,7 @@ bool CDeviceConnection::WriteCom(const u8* data, u32 length) {
     if (m_nBytesWritten != length) {
         CloseComHandle();
         m_bComOpen = 0;
-        m_bConnected = 0;
+        MarkConnectionLost();
         Shell().MessageBox(FormatText("Error writing to Com %d - the connection has been lost. Please "
                                       "discconnect and reconnect to the device.",
                                       m_nComPort));
@@ -122,6 +142,7 @@ u8 CDeviceConnection::ConnectTcp(const CString& host, u32 port) {
 }
 
 u8 CDeviceConnection::OpenSocket(const CString& host, u32 port) {
+    m_bConnectionLost = 0;
     if (m_bOffline) {
         OnConnect(0);
         return 2;
@@ -149,9 +170,11 @@ void CDeviceConnection::OnReceive(u8 error) {
     }
     m_nBytesRead = result > 0 ? u32(result) : 0;
     if (result <= 0) {
+        // The platform stops watching the socket: nothing more arrives on this connection.
         CString text =
             FormatText("Receive failed with error code %d", result == 0 ? 0 : m_socket.GetLastError());
-        LogMiscInfo(text);
+        LogDeviceMiscInfo(text);
+        MarkConnectionLost();
         Shell().MessageBox(text);
         return;
     }
@@ -176,5 +199,6 @@ bool CDeviceConnection::Disconnect() {
     m_ruv.m_nRxState = RUV_STATE_AWAITING_LENGTH_MSB;
     m_zel.m_nRxCount = 0;
     m_zel.m_nRxState = ZEL_STATE_READY;
+    m_bConnectionLost = 0;
     return true;
 }

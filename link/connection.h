@@ -257,11 +257,18 @@ public:
     CString m_strComPath;
     BOOL m_bComConfigured = 0;
     u8 m_bComOpen = 0;
+    // 1 once the transport failed under the connection (the peer closed the socket, a receive or
+    // a COM write failed), until the next connect starts or the connection is closed.
+    u8 m_bConnectionLost = 0;
 
 private:
     void FeedEngine(const u8* bytes, u32 count);
     CNode& NodeRecord(u8 node) const;
     void LogTimeout(CNode& record, const CString& text);
     void LogMiscInfo(const CString& text);
+    // A Misc Info line that names this connection's device and own node.
+    void LogDeviceMiscInfo(const CString& text);
+    // The transport failed: the device shows as no longer connected.
+    void MarkConnectionLost();
     void WaitAfterSend(u8 node, const u8* frame, u32 length);
 };

@@ -119,11 +119,12 @@ void RunIndustrialControllerSequence(CDeviceConnection& connection, CNode& own) 
 
 // Shows the connected device: pages, tree and status text, and the connect sound.
 u8 FinishConnect(CDeviceConnection& connection, CNode& own) {
-    connection.m_bConnected = 1;
+    // A peer that closed the connection during the sequence is shown as what it is.
+    connection.m_bConnected = connection.m_bConnectionLost ? 0 : 1;
     Shell().RefreshPages(&own);
     Shell().RebuildTree();
     Shell().UpdateStatusText(&own, false);
-    if (App().m_bSoundOn) Shell().PlaySound(SoundId::Wave242);
+    if (App().m_bSoundOn && connection.m_bConnected) Shell().PlaySound(SoundId::Wave242);
     return 2;
 }
 

@@ -17,13 +17,14 @@ bool IsTimeoutExempt(u8 protocol, u8 opcode) {
     return false;
 }
 
-// Tests the condition, pumps one message and measures, until the condition holds or the time is
-// over. The condition is tested once more after the last pump, so a reply that the last pumped
-// tick processed still counts.
-bool PumpUntil(double limitSeconds, const std::function<bool()>& satisfied) {
+// Tests the condition, pumps one message and measures, until the condition holds, the time is over
+// or the connection is lost (nothing more can arrive then). The condition is tested once more
+// after the last pump, so a reply that the last pumped tick processed still counts.
+bool PumpUntil(double limitSeconds, const u8& connectionLost, const std::function<bool()>& satisfied) {
     std::int64_t start = Clock().NowMs();
     for (;;) {
         if (satisfied()) return true;
+        if (connectionLost) return false;
         if (double(Clock().NowMs() - start) / 1000.0 >= limitSeconds) return false;
         Shell().PumpOneMessage();
     }
@@ -89,14 +90,16 @@ void CDeviceConnection::LogTimeout(CNode& record, const CString& text) {
 
 bool CDeviceConnection::WaitForResponse(u8 node, u8 opcode) {
     CNode& record = NodeRecord(node);
-    bool answered = PumpUntil(m_dResponseTimeout, [&record, opcode] {
-        if (record.m_bResponse && (record.m_nLastOpcode == opcode || record.m_nLastOpcode == kPassthroughOpcode)) {
+    bool answered = PumpUntil(m_dResponseTimeout, m_bConnectionLost, [&record, opcode] {
+        if (record.m_bResponse &&
+            (record.m_nLastOpcode == opcode || record.m_nLastOpcode == kPassthroughOpcode)) {
             record.m_bResponding = 1;
             return true;
         }
         return record.m_bError != 0;
     });
     if (answered || IsTimeoutExempt(m_nProtocol, opcode)) return true;
+    if (m_bConnectionLost) return false; // its own line says so; no timeout
     CString name;
     if (m_nProtocol == PROTOCOL_NETWORK) CRuvProtocol::GetCommandName(opcode, name, m_pDevice);
     else if (m_nProtocol == PROTOCOL_DIRECT) CZelProtocol::GetCommandName(opcode, name);
@@ -106,16 +109,20 @@ bool CDeviceConnection::WaitForResponse(u8 node, u8 opcode) {
 
 bool CDeviceConnection::WaitForAnyResponse(u8 node) {
     CNode& record = NodeRecord(node);
-    if (PumpUntil(m_dResponseTimeout, [&record] { return record.m_bResponse != 0; })) return true;
+    if (PumpUntil(m_dResponseTimeout, m_bConnectionLost, [&record] { return record.m_bResponse != 0; }))
+        return true;
+    if (m_bConnectionLost) return false;
     LogTimeout(record, "Response Timeout");
     return false;
 }
 
 bool CDeviceConnection::WaitForNotification(u8 node, u8 code) {
     CNode& record = NodeRecord(node);
-    if (PumpUntil(m_dResponseTimeout,
-                  [&record, code] { return record.m_bNotification && record.m_nLastNotificationCode == code; }))
+    if (PumpUntil(m_dResponseTimeout, m_bConnectionLost, [&record, code] {
+            return record.m_bNotification && record.m_nLastNotificationCode == code;
+        }))
         return true;
+    if (m_bConnectionLost) return false;
     LogTimeout(record, FormatText("Notification Timeout (Notification=0x%02X)", code));
     return false;
 }

@@ -10,6 +10,7 @@ public:
     void AddEntry(u8, const CString&, const CString&, const CString&, const CString&, const CString&,
                   const CString&, const CString&, const u8*, u16) override {}
     void AddMiscInfo(u32, const CString&) override {}
+    void AddDeviceMiscInfo(const CString&, const CString&, const CString&, const CString&) override {}
     void RefreshPages(CNode*) override {}
     void UpdateStatusText(CNode*, BOOL) override {}
     void RebuildTree() override {}

@@ -34,6 +34,10 @@ public:
                           const CString& port, const CString& nodeLabel, const CString& detail,
                           const CString& tagData, const u8* raw, u16 rawLength) = 0;
     virtual void AddMiscInfo(u32 unused, const CString& text) = 0;
+    // A Misc Info line about one device: like an entry, it names the device (kind name and port
+    // text) and the node.
+    virtual void AddDeviceMiscInfo(const CString& deviceKindName, const CString& port,
+                                   const CString& nodeLabel, const CString& text) = 0;
 
     // Property view and device tree; each does nothing while no view exists.
     virtual void RefreshPages(CNode* node) = 0;

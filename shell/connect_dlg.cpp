@@ -4,6 +4,7 @@
 #include "link/app_state.h"
 #include "link/shell_services.h"
 #include "shell/com_port_probe.h"
+#include "shell/ip_address_ctrl.h"
 #include "shell/settings.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 const ConnectDeviceType kConnectDeviceTypes[kConnectDeviceTypeCount] = {
     {"Vexa R-21", ConnectKind::Com},
@@ -103,6 +105,20 @@ QLabel* CentredText(const char* name, const char* text, QWidget* parent) {
     return label;
 }
 
+void SetWidthForTexts(QLabel& label, std::initializer_list<const char*> texts) {
+    int width = 0;
+    for (const char* text : texts) {
+        label.setText(QString::fromLatin1(text));
+        width = std::max(width, label.sizeHint().width());
+    }
+    label.clear();
+    label.setMinimumWidth(width);
+}
+
+// The window manager draws the title in about the dialog's font, made bold, beside an icon and
+// three buttons: this many lines high of room for them and their spacing.
+constexpr int kTitleBarButtonRoomInLines = 8;
+
 } // namespace
 
 CConnectDlg::CConnectDlg(QWidget* parent) : QDialog(parent), m_fields(*this) {
@@ -141,28 +157,29 @@ void CConnectDlg::BuildControls() {
     m_relist->setObjectName("relistComPorts");
     m_relist->setAutoDefault(false);
 
-    m_ipAddress = new QWidget(this);
+    m_ipAddress = new CIpAddressCtrl(this);
     m_ipAddress->setObjectName("ipAddress");
-    auto* ipLayout = new QHBoxLayout(m_ipAddress);
-    ipLayout->setContentsMargins(0, 0, 0, 0);
-    ipLayout->setSpacing(2);
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            auto* dot = new QLabel(".", m_ipAddress);
-            dot->setObjectName(QStringLiteral("ipDot%1").arg(part));
-            ipLayout->addWidget(dot);
-        }
-        m_ipPart[part] = new QLineEdit(m_ipAddress);
-        m_ipPart[part]->setObjectName(QStringLiteral("ipPart%1").arg(part + 1));
-        m_ipPart[part]->setAlignment(Qt::AlignCenter);
-        m_ipPart[part]->setMaximumWidth(m_ipPart[part]->fontMetrics().horizontalAdvance("0000") + 12);
-        ipLayout->addWidget(m_ipPart[part]);
-    }
+    for (int part = 0; part < kIpAddressParts; ++part)
+        m_ipPart[part] = m_ipAddress->Part(part);
     m_port = new QLineEdit(this);
     m_port->setObjectName("port");
+    m_port->setMaxLength(5);
+    m_port->setMaximumWidth(m_port->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
 
     m_offline = new QCheckBox("Offline Mode", this);
     m_offline->setObjectName("offlineMode");
+
+    // Whichever transport the type uses, the dialog keeps room for the other's controls, so that
+    // its size is the same for every type.
+    for (QWidget* widget : {static_cast<QWidget*>(m_comList), static_cast<QWidget*>(m_baudList),
+                            static_cast<QWidget*>(m_relist), static_cast<QWidget*>(m_ipAddress),
+                            static_cast<QWidget*>(m_port)}) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+    SetWidthForTexts(*m_label1, {"Com", "IP Address"});
+    SetWidthForTexts(*m_label2, {"Baud", "Port"});
 
     auto* grid = new QGridLayout;
     grid->addWidget(m_deviceType, 0, 0, 1, 3);
@@ -172,7 +189,7 @@ void CConnectDlg::BuildControls() {
     grid->addWidget(m_relist, 1, 2);
     grid->addWidget(m_label2, 2, 0);
     grid->addWidget(m_baudList, 2, 1);
-    grid->addWidget(m_port, 2, 1);
+    grid->addWidget(m_port, 2, 1, Qt::AlignLeft);
     grid->addWidget(m_offline, 3, 0, 1, 3);
 
     m_backdoor = new QPushButton("Backdoor", this);
@@ -222,6 +239,20 @@ void CConnectDlg::OnInitDialog() {
     OnSelchangeDeviceType();
 
     m_backdoor->setVisible(App().m_bMaintenance != 0);
+    FitWidth();
+}
+
+void CConnectDlg::FitWidth() {
+    ensurePolished();
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const int titleWidth =
+        title.horizontalAdvance(windowTitle()) + kTitleBarButtonRoomInLines * title.height();
+    layout()->activate();
+    const int width = std::max(layout()->totalSizeHint().width(), titleWidth);
+    setMinimumWidth(width);
+    if (this->width() < width) resize(width, height());
 }
 
 bool CConnectDlg::IsComType() const {
@@ -235,9 +266,11 @@ void CConnectDlg::DeclareFields() {
     m_fields.Combo(m_nBaudIndex, "baud", m_nBaudIndex);
     m_fields.Check(m_bOffline, "offlineMode", m_bOffline);
     m_fields.UInt(m_nPort, "port", m_nPort).Range(0, kMaxPort);
+    // No length limit on the parts: the address control takes a pasted address whole into the part
+    // it lands in, then spreads it over the parts; each part is checked as 0..255 below.
     for (int part = 0; part < 4; ++part) {
         static const char* const kPartNames[4] = {"ipPart1", "ipPart2", "ipPart3", "ipPart4"};
-        m_fields.Text(m_strIPAddressPart[part], kPartNames[part], m_strIPAddressPart[part]).MaxChars(3);
+        m_fields.Text(m_strIPAddressPart[part], kPartNames[part], m_strIPAddressPart[part]);
     }
     m_fields.Text(m_strLabel1, "label1", m_strLabel1);
     m_fields.Text(m_strLabel2, "label2", m_strLabel2);
@@ -333,6 +366,7 @@ void CConnectDlg::OnRelistComPorts() {
         m_nComListIndex = m_comList->findText(remembered);
         m_comList->setCurrentIndex(m_nComListIndex);
     }
+    FitWidth(); // a longer port path may have come
 }
 
 bool CConnectDlg::StoreChoices() {

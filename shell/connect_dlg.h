@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class CIpAddressCtrl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -81,6 +82,8 @@ private:
     void BuildControls();
     void DeclareFields();
     void FillComList();
+    // Wide enough for the title and the longest entry, the controls of every device type included.
+    void FitWidth();
     void SelectComPort(int port);
     // Selected COM port: -1 for none, 0 for Auto Detect, else the port number.
     int SelectedComPort() const;
@@ -98,7 +101,7 @@ private:
     QPushButton* m_relist = nullptr;
     QCheckBox* m_offline = nullptr;
     QPushButton* m_backdoor = nullptr;
-    QWidget* m_ipAddress = nullptr;
+    CIpAddressCtrl* m_ipAddress = nullptr;
     QLineEdit* m_ipPart[4] = {};
     QLineEdit* m_port = nullptr;
     QLabel* m_label1 = nullptr;

@@ -14,6 +14,7 @@
 #include "shell/quillmark_app.h"
 
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -156,6 +157,7 @@ CQuillmarkApp::ConnectOutcome CQuillmarkApp::ConnectOnce() {
     // A probe reply drew the header and filled the pages for the slot just freed; both must show what
     // is current now.
     if (g_pPropView) {
+        if (slot->m_hTreeItem) g_pPropView->RebuildTree(); // a reply during the attempt listed the slot
         g_pPropView->DrawHeader();
         if (g_pCurrentNode) g_pPropView->RefreshPages(g_pCurrentNode);
     }
@@ -194,7 +196,9 @@ u8 CQuillmarkApp::ScanComPorts(CDevice& slot, const ConnectChoices& choices, boo
     };
 
     u8 result = 0;
+    std::vector<int> portsInUse; // passed over: another connection holds them (an offline one too)
     for (int port = firstPort; port <= lastPort; ++port) {
+        if (testPorts && m_bComPortInUse[port]) portsInUse.push_back(port);
         if (testPorts && (!m_bComPortPresent[port] || m_bComPortInUse[port])) continue;
         if (!autoBaud) {
             result = attempt(port, kBaudRates[choices.m_nBaudIndex]);
@@ -206,6 +210,11 @@ u8 CQuillmarkApp::ScanComPorts(CDevice& slot, const ConnectChoices& choices, boo
             }
         }
         if (result == kConnected || scanDlg->m_bStop) break;
+    }
+    if (result != kConnected && !portsInUse.empty()) {
+        connection.m_bQuiet = 0; // the scan is over; these lines are for the list too
+        for (int port : portsInUse)
+            Shell().AddMiscInfo(0, FormatText(kComPortInUseFormat, port));
     }
     return result;
 }

@@ -26,6 +26,8 @@ using ConnectDialogRunner = std::function<std::optional<ConnectChoices>(QWidget*
 std::optional<ConnectChoices> RunConnectDlg(QWidget* parent);
 
 inline constexpr const char* kUnableToConnectText = "Unable to connect!";
+// Why a scan passed over a port, written before "Unable to connect!".
+inline constexpr const char* kComPortInUseFormat = "Com%d is in use by another connection";
 inline constexpr const char* kOfflineModeText = "You have checked the Offline Mode box. Quillmark will "
                                                 "display the tabs and options for a simulated device.";
 inline constexpr const char* kAllSlotsInUseText =

@@ -138,17 +138,33 @@ void CLogView::AddEntry(u8 kind, const CString&, const CString&, const CString& 
 }
 
 void CLogView::AddMiscInfo(u32, const CString& text) {
+    AddInfoRow(CString(), CString(), text);
+}
+
+void CLogView::AddDeviceMiscInfo(const CString& deviceKindName, const CString& port, const CString& nodeLabel,
+                                 const CString& text) {
+    AddInfoRow(deviceKindName + "@" + port, nodeLabel, text);
+}
+
+void CLogView::AddInfoRow(const CString& device, const CString& nodeLabel, const CString& text) {
     const CString time = EntryTime();
     // A COM port scan tries every port quietly: its failures reach the file only.
     if (!m_isQuiet || !m_isQuiet()) {
         LogRow row;
         row.time = time;
         row.detail = text;
+        row.device = device;
+        row.node = nodeLabel;
         m_model.Append(std::move(row));
     }
     ScrollToNewest();
-    m_logFile.WriteLogFileLine(
-        FormatText("%s \t Misc Info \t %s", time.GetString(), OneLine(text).GetString()));
+    if (device.IsEmpty())
+        m_logFile.WriteLogFileLine(
+            FormatText("%s \t Misc Info \t %s", time.GetString(), OneLine(text).GetString()));
+    else
+        m_logFile.WriteLogFileLine(FormatText("%s \t Misc Info \t %s \t %s \t %s", time.GetString(),
+                                              device.GetString(), nodeLabel.GetString(),
+                                              OneLine(text).GetString()));
 }
 
 void CLogView::Clear() {

@@ -34,6 +34,10 @@ public:
                   const CString& port, const CString& nodeLabel, const CString& detail,
                   const CString& tagData, const u8* raw, u16 rawLength);
     void AddMiscInfo(u32 unused, const CString& text);
+    // An information row that also fills the device and node columns; its file line carries them
+    // where an entry's text line does.
+    void AddDeviceMiscInfo(const CString& deviceKindName, const CString& port, const CString& nodeLabel,
+                           const CString& text);
     // Empties the list; the file is not touched.
     void Clear();
 
@@ -46,6 +50,8 @@ public:
 
 private:
     void ScrollToNewest();
+    // An information row with what it names of a device (empty texts for none).
+    void AddInfoRow(const CString& device, const CString& nodeLabel, const CString& text);
     void ShowNewest();
 
     CAppState& m_app;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -115,6 +116,8 @@ CNetworkFrame* CMainFrame::OpenNetworkWindow() {
 QMenu* CMainFrame::AddMenu(QMenu* parent, const QString& title, const QString& objectName) {
     QMenu* menu = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
     menu->setObjectName(objectName);
+    menu->setToolTipsVisible(true);
+    menu->installEventFilter(this);
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
     return menu;
 }
@@ -227,8 +230,12 @@ void CMainFrame::ConnectFrameCommands() {
     SetCommandHandler(
         ID_OPTIONS_SOUND, [this] { OnSound(); },
         [&app](QAction& action) {
-            action.setEnabled(app.HasSoundDevice());
+            const bool sounds = app.HasSoundDevice();
+            action.setEnabled(sounds);
             action.setChecked(app.m_bSoundOn == 1);
+            // A greyed item says why.
+            action.setStatusTip(sounds ? QString() : QString::fromLatin1(kNoAudioOutputTip));
+            action.setToolTip(sounds ? QString() : QString::fromLatin1(kNoAudioOutputTip));
         });
     for (const SoundChoice& choice : kTagReadChoices) {
         const int waveId = choice.waveId;
@@ -307,6 +314,28 @@ void CMainFrame::OnTimer() {
 int CMainFrame::ServiceDevices() {
     RunServiceTick(m_pApp->Devices(), kDeviceSlots);
     return 1;
+}
+
+// A menu shows the status tip of the item under the pointer only while that item is enabled; a
+// greyed item's tip, which says why it is greyed, is shown here.
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu) return QMainWindow::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseMove) {
+        const QAction* action = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (action && !action->isEnabled() && !action->statusTip().isEmpty()) {
+            statusBar()->showMessage(action->statusTip());
+            m_bShowingGreyedTip = true;
+        } else if (m_bShowingGreyedTip) {
+            statusBar()->clearMessage();
+            m_bShowingGreyedTip = false;
+        }
+    } else if ((type == QEvent::Hide || type == QEvent::Leave) && m_bShowingGreyedTip) {
+        statusBar()->clearMessage();
+        m_bShowingGreyedTip = false;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,9 @@ class QAction;
 class QLabel;
 class QMenu;
 
+// Why "Sound" is greyed, shown when the pointer is on it.
+inline constexpr const char* kNoAudioOutputTip = "No audio output was found, so no sound can be played";
+
 // Command ids of the main menu.
 enum MainMenuCommand : int {
     ID_FILE_SAVE_CONTROLLER_CONFIGURATION = 32796,
@@ -84,6 +87,7 @@ public:
 protected:
     // Closing the main window is the exit path; it asks nothing and does not return.
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Command {
@@ -114,4 +118,5 @@ private:
     CLogView* m_pLogView = nullptr;
     CNetworkFrame* m_pNetworkWindow = nullptr;
     CLoggingActions* m_pLoggingActions = nullptr;
+    bool m_bShowingGreyedTip = false; // the status bar shows a greyed menu item's tip
 };

@@ -45,6 +45,11 @@ QFont StatusFont() {
     return font;
 }
 
+// A node whose slot was freed (or never taken) has nothing to show: no pages, header or status.
+bool IsInUsedSlot(const CNode* node) {
+    return node && node->m_pDevice && node->m_pDevice->m_nKind != kDeviceKindFree;
+}
+
 CNode* OwnNode(CDevice& device) {
     return device.m_nNodeAddress < kNodesPerDevice ? &device.m_aNodes[device.m_nNodeAddress] : nullptr;
 }
@@ -142,6 +147,11 @@ void CPropView::ShowPagesForNode(CNode* node) {
         DrawHeader();
         return;
     }
+    if (!IsInUsedSlot(node)) {
+        DrawHeader();
+        UpdateStatusText(node, FALSE);
+        return;
+    }
     if (node->m_nKind == kNodeKindAbsent) return;
     if (sheet) {
         for (PageId id : PageSetFor(PageSetQueryFor(*node, m_app)))
@@ -154,9 +164,11 @@ void CPropView::ShowPagesForNode(CNode* node) {
 }
 
 void CPropView::RefreshPages(CNode* node) {
-    if (!g_pCurrentNode) ShowPagesForNode(node);
+    // The node of a slot freed meanwhile (a TCP device given up while its pages were being shown)
+    // must not become current again: no node is shown instead.
+    if (!g_pCurrentNode) ShowPagesForNode(IsInUsedSlot(node) ? node : nullptr);
     if (!node || node != g_pCurrentNode) return;
-    if (CPropertySheetBase* sheet = Sheet())
+    if (CPropertySheetBase* sheet = Sheet(); sheet && IsInUsedSlot(node))
         for (PageId id : PageSetFor(PageSetQueryFor(*node, m_app)))
             if (CPropertyPage* page = sheet->Page(id)) page->RefreshFromNode();
     DrawHeader();
@@ -304,8 +316,9 @@ void CPropView::OnSelectionChanged() {
 }
 
 void CPropView::DrawHeader() {
-    if (!g_pCurrentNode || !g_pCurrentDevice) {
+    if (!g_pCurrentNode || !g_pCurrentDevice || g_pCurrentDevice->m_nKind == kDeviceKindFree) {
         m_pHeader->clear();
+        emit FrameTitleChanged(QString());
         return;
     }
     const QString text = Latin1(HeaderText(*g_pCurrentDevice, *g_pCurrentNode));

@@ -78,6 +78,11 @@ void QtShellServices::AddMiscInfo(u32 unused, const CString& text) {
     if (g_pLogView) g_pLogView->AddMiscInfo(unused, text);
 }
 
+void QtShellServices::AddDeviceMiscInfo(const CString& deviceKindName, const CString& port,
+                                        const CString& nodeLabel, const CString& text) {
+    if (g_pLogView) g_pLogView->AddDeviceMiscInfo(deviceKindName, port, nodeLabel, text);
+}
+
 // Each goes to the property view once the device network window has made one.
 void QtShellServices::RefreshPages(CNode* node) {
     if (g_pPropView) g_pPropView->RefreshPages(node);

@@ -27,6 +27,8 @@ public:
                   const CString& port, const CString& nodeLabel, const CString& detail,
                   const CString& tagData, const u8* raw, u16 rawLength) override;
     void AddMiscInfo(u32 unused, const CString& text) override;
+    void AddDeviceMiscInfo(const CString& deviceKindName, const CString& port, const CString& nodeLabel,
+                           const CString& text) override;
 
     void RefreshPages(CNode* node) override;
     void UpdateStatusText(CNode* node, BOOL countMessage) override;

@@ -58,7 +58,9 @@ CString BuildStatusText(const CNode& node, const CDevice& device, const CString&
         EventLine("Last Error", node.m_nErrorCount, node.m_timeLastError, node.m_strLastError);
     const CString notificationLine = EventLine("Last Notification", node.m_nNotificationCount,
                                                node.m_timeLastNotification, node.m_strLastNotification);
-    CString text = LocationLine(node, device) + "\n";
+    // In place of the blank line, so that the text keeps its height.
+    CString text =
+        LocationLine(node, device) + (device.m_connection.m_bConnectionLost ? kConnectionLostLine : "\n");
     if (IsGatewayOrHubNodeKind(node.m_nKind)) {
         text.AppendFormat("Errors: %u\tNotifications: %u\n", node.m_nErrorCount, node.m_nNotificationCount);
         text += errorLine + notificationLine;
@@ -95,6 +97,7 @@ std::optional<CString> CNodeStatusText::Update(const CNode* node, BOOL countMess
     if (node != currentNode) return std::nullopt;
     if (!node) return CString();
     if (!node->m_pDevice) return std::nullopt;
+    if (node->m_pDevice->m_nKind == kDeviceKindFree) return CString(); // its slot was freed
     if (countMessage) m_rate.CountMessage(Clock().WallNow());
     return BuildStatusText(*node, *node->m_pDevice, m_rate.m_strRateText);
 }

@@ -9,6 +9,9 @@
 class CDevice;
 class CNode;
 
+// The line under the location while the device's connection is lost.
+inline constexpr const char* kConnectionLostLine = "Connection lost - not connected\n";
+
 // Event texts longer than this are cut in the status text.
 inline constexpr int kStatusEventTextLength = 100;
 

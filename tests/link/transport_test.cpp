@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -159,15 +160,62 @@ TEST(TcpTransportTest, ConnectReceiveInOrderAndPeerCloseReportedOnce) {
         nodes.push_back(row.node);
     EXPECT_EQ(nodes, (std::vector<CString>{"Node 3", "Node 4", "Node 5"}));
 
+    const int rebuilds = shell.treeRebuilds;
+    shell.statusUpdates.clear();
     gateway.reset(); // the peer closes
     ASSERT_TRUE(loop.RunUntil([&] { return !shell.messageBoxes.empty(); }));
     loop.RunFor(0.2);
     EXPECT_EQ(shell.messageBoxes, std::vector<CString>{"Receive failed with error code 0"});
-    EXPECT_TRUE(shell.HasRow(0, "Receive failed with error code 0"));
+    // The device shows as no longer connected, and the line names it.
+    EXPECT_EQ(device.m_connection.m_bConnected, 0);
+    EXPECT_EQ(device.m_connection.m_bConnectionLost, 1);
+    EXPECT_GT(shell.treeRebuilds, rebuilds);
+    ASSERT_FALSE(shell.statusUpdates.empty());
+    EXPECT_EQ(shell.statusUpdates.back().first, &device.m_aNodes[kGatewayNodeAddress]);
+    bool named = false;
+    for (const LoggedRow& row : shell.RowsOfKind(0))
+        if (row.detail == "Receive failed with error code 0")
+            named = row.device == device.m_aNodes[kGatewayNodeAddress].m_strShortKindName &&
+                    row.port == "127.0.0.1" && row.node == device.m_aNodes[kGatewayNodeAddress].m_strLabel;
+    EXPECT_TRUE(named);
+    // Nothing more can arrive: a command waits for nothing and no timeout is logged.
+    device.m_connection.GetTime();
+    EXPECT_TRUE(shell.RowsOfKind(LOG_TIMEOUT).empty());
 
     device.m_connection.Disconnect();
     EXPECT_TRUE(shell.HasRow(0, "Connection Closed"));
     EXPECT_EQ(device.m_connection.m_bConnected, 0);
+}
+
+// A gateway that closes its socket during the start-up sequence: the box once, the wait under way
+// and the rest of the sequence end without timeouts, and the device ends not connected.
+TEST(TcpTransportTest, PeerClosingDuringStartUpLeavesTheDeviceNotConnected) {
+    RecordingShell shell;
+    TestLoop loop(shell, false, 1);
+    CDevice& device = loop.Slot(0);
+    device.SetKind(17);
+    device.m_strPort = "127.0.0.1";
+    SimGateway gateway;
+    bool closed = false;
+    const std::function<void()> pump = shell.pump;
+    shell.pump = [&] {
+        // Clear Pending Responses, Get Software Version and Set Time have been sent.
+        if (!closed && gateway.ReceivedFrames().size() >= 3) closed = gateway.CloseClient();
+        pump();
+    };
+    ASSERT_EQ(device.m_connection.ConnectTcp("127.0.0.1", gateway.Port()), 2);
+    ASSERT_TRUE(loop.RunUntil([&] { return !shell.messageBoxes.empty(); }, 30.0));
+    loop.RunFor(0.2);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(shell.messageBoxes, std::vector<CString>{"Receive failed with error code 0"});
+    EXPECT_TRUE(shell.HasRow(0, "Connection Successful!"));
+    EXPECT_TRUE(shell.RowsOfKind(LOG_TIMEOUT).empty());
+    EXPECT_EQ(device.m_connection.m_bConnected, 0);
+    EXPECT_EQ(device.m_connection.m_bConnectionLost, 1);
+    EXPECT_EQ(device.m_nKind, 17); // shown, as not connected, until the user disconnects it
+
+    device.m_connection.Disconnect();
+    EXPECT_EQ(device.m_connection.m_bConnectionLost, 0);
 }
 
 TEST(TcpTransportTest, RefusedConnectRemovesTheDevice) {

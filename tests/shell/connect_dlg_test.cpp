@@ -8,11 +8,15 @@
 #include "tests/support/recording_shell.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -356,6 +360,111 @@ private slots:
         QVERIFY(m_shell->messageBoxes.empty());
         QCOMPARE(Latin1(d.dlg.m_strHost), ip.join('.'));
         QCOMPARE(d.dlg.m_nPort, port.toUInt());
+    }
+
+    void ipAddressEntry_data() {
+        QTest::addColumn<int>("part");        // 1..4, the part the user double-clicks
+        QTest::addColumn<QString>("typed");   // then types, each key going where the focus is
+        QTest::addColumn<QString>("pasted");  // or pastes with Ctrl+V
+        QTest::addColumn<QString>("address"); // the four parts afterwards
+        QTest::addRow("typed with dots") << 1 << "127.0.0.1"
+                                         << ""
+                                         << "127.0.0.1";
+        QTest::addRow("dots after three digits") << 1 << "192.168.100.200"
+                                                 << ""
+                                                 << "192.168.100.200";
+        QTest::addRow("three digits move on") << 1 << "19216810020"
+                                              << ""
+                                              << "192.168.100.20";
+        QTest::addRow("a dot in the last part") << 1 << "1.2.3.4.5"
+                                                << ""
+                                                << "1.2.3.45";
+        QTest::addRow("a digit past 255") << 1 << "269"
+                                          << ""
+                                          << "26.168.253.110";
+        QTest::addRow("typed from the third part") << 3 << "7.8"
+                                                   << ""
+                                                   << "192.168.7.8";
+        QTest::addRow("whole address pasted") << 1 << ""
+                                              << "10.20.30.40"
+                                              << "10.20.30.40";
+        QTest::addRow("pasted with blanks") << 1 << ""
+                                            << " 172.16.0.9\n"
+                                            << "172.16.0.9";
+        QTest::addRow("pasted into the third part") << 3 << ""
+                                                    << "7.8"
+                                                    << "192.168.7.8";
+        QTest::addRow("more parts than remain") << 2 << ""
+                                                << "1.2.3.4"
+                                                << "192.168.253.110";
+        QTest::addRow("pasted part above 255") << 1 << ""
+                                               << "10.300.1.1"
+                                               << "192.168.253.110";
+    }
+
+    // The address as a user enters it into the dialog on screen, and what Connect then takes.
+    void ipAddressEntry() {
+        QFETCH(int, part);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, address);
+        Dialog d;
+        d.ChooseType(17);
+        d.dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d.dlg));
+        QTest::mouseDClick(d.IpPart(part), Qt::LeftButton);
+        QCOMPARE(d.IpPart(part)->selectedText(), d.IpPart(part)->text());
+        for (QChar ch : typed)
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(d.Ip(), address);
+        d.Click("connect");
+        QVERIFY(d.Accepted());
+        QCOMPARE(Latin1(d.dlg.m_strHost), address);
+    }
+
+    // One width whatever the device type, at the first showing and after a change of type, with
+    // room for the title beside the window buttons and for every COM entry's whole device path.
+    void sizedForTitleAndLongestEntry() {
+        PtyPair shortPath, longPath;
+        QTemporaryDir dir;
+        const QString link = dir.filePath("serial-by-id-usb-Quillmark_Converter_A50285BI-if00-port0");
+        QVERIFY(QFile::link(Latin1(longPath.SlavePath()), link));
+        SetSerialPortsEnv({shortPath.SlavePath(), CString(link.toStdString())});
+
+        auto shownWidth = [](Dialog& d) {
+            d.dlg.show();
+            QCoreApplication::processEvents();
+            return d.dlg.width();
+        };
+        Dialog com;
+        const int width = shownWidth(com);
+        QFont bold = com.dlg.font();
+        bold.setBold(true);
+        const QFontMetrics title(bold);
+        QVERIFY2(width >= title.horizontalAdvance(com.dlg.windowTitle()) + 4 * title.height(),
+                 qPrintable(QString::number(width)));
+
+        QComboBox* list = com.Com();
+        QCOMPARE(list->count(), 3);
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        for (const QString& entry : com.ComTexts())
+            QVERIFY2(list->fontMetrics().horizontalAdvance(entry) <= field.width(), qPrintable(entry));
+
+        for (int type : {17, 6, 13, 0}) {
+            com.ChooseType(type);
+            QCoreApplication::processEvents();
+            QCOMPARE(com.dlg.width(), width);
+        }
+        WriteProfileInt("SelectedDeviceType", 17);
+        Dialog tcp;
+        QCOMPARE(shownWidth(tcp), width);
     }
 
     void comTypeNeedsNoPort() {

@@ -24,10 +24,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QSoundEffect>
-#include <QTreeWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <chrono>
@@ -476,6 +479,36 @@ private slots:
         QCOMPARE(app.Devices()[0].m_connection.m_bConnected, u8(1));
         QCOMPARE(connectSound->IsPlaying(), soundOn);
         QVERIFY(!app.Sounds().Player(SoundId::TagRead)->IsPlaying());
+    }
+
+    void soundItemSaysWhyItIsGreyed_data() {
+        QTest::addColumn<bool>("audioOutput");
+        QTest::addRow("no audio output") << false;
+        QTest::addRow("audio output") << true;
+    }
+    // Without an audio output "Sound" is greyed, and with the pointer on it the status bar says why
+    // until the menu closes; with one the item is enabled and no such tip shows.
+    void soundItemSaysWhyItIsGreyed() {
+        QFETCH(bool, audioOutput);
+        ModalBoxCloser closer;
+        ScriptedConnectDialog dialog;
+        CQuillmarkApp app;
+        QVERIFY(Start(app, dialog, audioOutput));
+        CMainFrame* frame = app.MainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QMenuBar* bar = frame->menuBar();
+        QMenu* options = frame->findChild<QMenu*>(QStringLiteral("menuOptions"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(options->menuAction()).center());
+        QTRY_VERIFY(options->isVisible());
+        QAction* sound = Action(app, "actionSound");
+        QCOMPARE(sound->isEnabled(), audioOutput);
+
+        QTest::mouseMove(options, options->actionGeometry(sound).center());
+        const QString tip = audioOutput ? QString() : QString::fromLatin1(kNoAudioOutputTip);
+        QTRY_COMPARE(frame->statusBar()->currentMessage(), tip);
+        QCOMPARE(sound->statusTip(), tip);
+        options->close();
+        QCOMPARE(frame->statusBar()->currentMessage(), QString());
     }
 
     // The sound choices of the Options menu pick the sound set's players and check what is chosen.

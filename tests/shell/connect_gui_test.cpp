@@ -3,6 +3,7 @@
 // results are read off the screen (device tree, header band, status text, page tabs, I/O log)
 // against the simulated controller on a pseudo-terminal and the simulated gateway on loopback TCP.
 #include "link/device.h"
+#include "platform/clock.h"
 #include "shell/com_port_scan_dlg.h"
 #include "shell/connect_dlg.h"
 #include "shell/connect_flow.h"
@@ -14,6 +15,7 @@
 #include "shell/prop_view.h"
 #include "shell/property_sheet_base.h"
 #include "shell/quillmark_app.h"
+#include "shell/status_text.h"
 #include "tests/shell/modal_box_closer.h"
 #include "tests/shell/private_home.h"
 #include "tests/support/pty_pair.h"
@@ -296,6 +298,15 @@ public:
         return texts;
     }
     bool LogHas(const QString& detail) const { return LogDetails().contains(detail); }
+    // The device column of every row with this detail.
+    QStringList LogDevicesOf(const QString& detail) const {
+        const QAbstractItemModel* model = m_frame->LogView()->List()->model();
+        QStringList devices;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, CLogModel::ColDetail).data().toString() == detail)
+                devices << model->index(row, CLogModel::ColDevice).data().toString();
+        return devices;
+    }
     bool LogHasStarting(const QString& prefix) const {
         for (const QString& text : LogDetails())
             if (text.startsWith(prefix)) return true;
@@ -338,7 +349,25 @@ bool Start(CQuillmarkApp& app) {
     return app.InitInstance(1, argv);
 }
 
+// The program's waits run this many times faster than real time, so that those for a peer that
+// never answers end soon; the calendar clock stays real.
+class FastClock : public IClock {
+public:
+    explicit FastClock(int factor) : m_factor(factor) { SetClock(this); }
+    ~FastClock() override { SetClock(nullptr); }
+    FastClock(const FastClock&) = delete;
+    FastClock& operator=(const FastClock&) = delete;
+    std::int64_t NowMs() override { return m_real.NowMs() * m_factor; }
+    std::time_t WallNow() override { return m_real.WallNow(); }
+
+private:
+    RealClock m_real;
+    std::int64_t m_factor;
+};
+
 const QString kOfflineBox = Q(kOfflineModeText);
+const QString kSilentBox = QStringLiteral("Device Connected, but not responding");
+const QString kPeerClosedBox = QStringLiteral("Receive failed with error code 0");
 const QString kUnableBox = Q(kUnableToConnectText);
 
 } // namespace
@@ -350,7 +379,9 @@ private:
     PrivateHome m_home;
 
 private slots:
-    void initTestCase() { QVERIFY(m_home.Install()); }
+    void initTestCase() {
+        QVERIFY(m_home.Install());
+    }
 
     void init() {
         PrivateHome::ClearSettings();
@@ -469,6 +500,96 @@ private slots:
         QVERIFY(user.scanTexts.isEmpty()); // a TCP device never shows the scan window
         QVERIFY(!app.m_pComPortScanDlg);
         QVERIFY(closer.seen.empty());
+    }
+
+    // A TCP/IP gateway that accepts the connection and never answers is given up: its box, then
+    // nothing of it is left on screen (no root, pages, header, title or status text) and its slot
+    // is free.
+    void silentTcpGatewayLeavesNothingBehind() {
+        SimGateway gateway;
+        QVERIFY(gateway.IsOpen());
+        gateway.StaySilent(true);
+        FastClock clock(25);
+        ModalBoxCloser closer;
+        ConnectDialogUser user({TcpAnswer(kGatewayTcp, "127.0.0.1", QString::number(gateway.Port()))});
+        CQuillmarkApp app;
+        QVERIFY(Start(app));
+        Screen screen(app);
+        QCOMPARE(user.problems, QStringList{});
+
+        QTRY_COMPARE_WITH_TIMEOUT(BoxTexts(closer), QStringList{kSilentBox}, 20000);
+        QTRY_VERIFY(screen.LogHas("Connection Closed"));
+        QCoreApplication::processEvents();
+        QVERIFY(screen.Roots().isEmpty());
+        QVERIFY(screen.Tabs().isEmpty());
+        QCOMPARE(screen.Header(), QString());
+        QCOMPARE(screen.Status(), QString());
+        QCOMPARE(app.MainFrame()->NetworkWindow()->windowTitle(), QString());
+        QCOMPARE(app.Devices()[0].m_nKind, kDeviceKindFree);
+        QCOMPARE(user.shown.size(), std::size_t(1)); // the connect went under way: no dialog again
+    }
+
+    // Two TCP/IP gateways at 127.0.0.1; the second closes its socket. Its box comes, and the user
+    // can tell which one died: its root shows not connected, its status text says so and its log
+    // row names it; the first stays connected.
+    void closedTcpGatewayShowsAsNotConnected() {
+        SimGateway north;
+        SimGateway south;
+        QVERIFY(north.IsOpen() && south.IsOpen());
+        north.Update([](SimGatewayState& state) { state.name = "North"; });
+        south.Update([](SimGatewayState& state) { state.name = "South"; });
+        ModalBoxCloser closer;
+        ConnectDialogUser user({TcpAnswer(kGatewayTcp, "127.0.0.1", QString::number(north.Port()))});
+        CQuillmarkApp app;
+        QVERIFY(Start(app));
+        Screen screen(app);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.RootImages(), QList<int>{kTreeImageTcpConnected}, 20000);
+        user.answers.push_back(TcpAnswer(kGatewayTcp, "127.0.0.1", QString::number(south.Port())));
+        screen.Menu("actionConnectNewDevice");
+        const QList<int> bothConnected{kTreeImageTcpConnected, kTreeImageTcpConnected};
+        QTRY_COMPARE_WITH_TIMEOUT(screen.RootImages(), bothConnected, 20000);
+        QCOMPARE(screen.Roots(),
+                 (QStringList{"Gateway at 127.0.0.1 \"North\"", "Gateway at 127.0.0.1 \"South\""}));
+        QCOMPARE(user.problems, QStringList{});
+        QVERIFY(closer.seen.empty());
+        const QString connectedStatus = "Gateway at 127.0.0.1\n\nErrors: ";
+        QVERIFY2(screen.Status().startsWith(connectedStatus), qPrintable(screen.Status()));
+
+        QVERIFY(south.CloseClient());
+        QTRY_COMPARE_WITH_TIMEOUT(BoxTexts(closer), QStringList{kPeerClosedBox}, 20000);
+        QCOMPARE(screen.RootImages(), (QList<int>{kTreeImageTcpConnected, kTreeImageTcpNotConnected}));
+        const QString lostStatus = "Gateway at 127.0.0.1\n" + Q(kConnectionLostLine) + "Errors: ";
+        QVERIFY2(screen.Status().startsWith(lostStatus), qPrintable(screen.Status()));
+        QCOMPARE(screen.LogDevicesOf(kPeerClosedBox), QStringList{"Gateway@127.0.0.1"});
+        QCOMPARE(app.Devices()[0].m_connection.m_bConnected, u8(1));
+        QCOMPARE(app.Devices()[1].m_connection.m_bConnected, u8(0));
+
+        screen.ClickRoot(0);
+        QTRY_VERIFY2(screen.Status().startsWith(connectedStatus), qPrintable(screen.Status()));
+        screen.ClickRoot(1);
+        QTRY_VERIFY2(screen.Status().startsWith(lostStatus), qPrintable(screen.Status()));
+        QCOMPARE(BoxTexts(closer), QStringList{kPeerClosedBox}); // once: the socket is no longer read
+    }
+
+    // An offline controller holds COM1; an offline serial gateway chosen at COM1 then cannot
+    // connect, and the log says why before "Unable to connect!".
+    void portHeldByAnotherConnectionIsNamed() {
+        PtyPair port;
+        SetSerialPortsEnv({port.SlavePath()});
+        ModalBoxCloser closer;
+        ConnectDialogUser user({Offline(ComAnswer(kR40Q3, 1, "115200"))});
+        CQuillmarkApp app;
+        QVERIFY(Start(app));
+        Screen screen(app);
+        QCOMPARE(screen.Roots().size(), 1);
+        QCOMPARE(app.m_bComPortInUse[1], u8(1));
+
+        user.answers.push_back(Offline(ComAnswer(QStringLiteral("Vexa N-GA-RS232"), 1, "115200")));
+        screen.Menu("actionConnectNewDevice");
+        QCOMPARE(user.problems, QStringList{});
+        QCOMPARE(BoxTexts(closer), (QStringList{kOfflineBox, kOfflineBox, kUnableBox}));
+        QVERIFY(screen.LogHas("Com1 is in use by another connection"));
+        QCOMPARE(screen.Roots().size(), 1);
     }
 
     // A gateway whose sixteen controllers all answer their re-reads while later ones are still being
@@ -629,6 +750,7 @@ private slots:
         QVERIFY(screen.Roots().isEmpty());
         QVERIFY(screen.Tabs().isEmpty());
         QCOMPARE(screen.Header(), QString());
+        QCOMPARE(screen.Status(), QString());
         QCOMPARE(app.m_bComPortInUse[1], u8(0));
         QCOMPARE(app.Devices()[0].m_nKind, kDeviceKindFree);
     }

@@ -67,6 +67,7 @@ private slots:
     void fileLinesForEveryKind_data();
     void fileLinesForEveryKind();
     void deviceTextLineBreaksStayOnOneFileLine();
+    void deviceInformationRowNamesItsDevice();
     void headerAndFooter();
     void pausedLogWritesNothing();
     void includeDatesOnlyTogglesItsSetting();
@@ -263,6 +264,20 @@ void LogViewTest::deviceTextLineBreaksStayOnOneFileLine() {
                         "01/01/2026 00:00:00 \t Misc Info \t # Name forged line\n");
     // The list shows the text as received.
     QCOMPARE(Cell(0, CLogModel::ColDetail), QString("String Received: A\r\nB"));
+}
+
+// An information row about one connection names it in the list and in its file line.
+void LogViewTest::deviceInformationRowNamesItsDevice() {
+    StartLogging();
+    m_view->AddDeviceMiscInfo("Gateway", "127.0.0.1", "Node 32", "Receive failed with error code 0");
+    QCOMPARE(m_view->Model().Row(0).kind, u8(0));
+    const QStringList cells{
+        "01/01/2026 00:00:00", "Receive failed with error code 0", "Gateway@127.0.0.1", "Node 32", "", ""};
+    for (int column = 0; column < CLogModel::ColumnCount; ++column)
+        QCOMPARE(Cell(0, column), cells[column]);
+    QCOMPARE(ReadWhole(LogPath()), Header() +
+                                       "01/01/2026 00:00:00 \t Misc Info \t Gateway@127.0.0.1 \t Node 32 "
+                                       "\t Receive failed with error code 0\n");
 }
 
 void LogViewTest::headerAndFooter() {

@@ -131,6 +131,26 @@ private slots:
                  expected + "\n[2.5 messages per second]");
     }
 
+    // A lost connection is said in place of the blank line, for the device's own node and for a
+    // node behind it; the node of a freed slot shows nothing and counts nothing.
+    void lostConnectionAndFreedSlot() {
+        Setup gateway(17, 32, 0);
+        gateway.device->m_connection.m_bConnectionLost = 1;
+        QCOMPARE(Q(BuildStatusText(*gateway.node, *gateway.device, "")),
+                 QStringLiteral("Gateway at 192.168.1.20\nConnection lost - not connected\nErrors: 0\t"
+                                "Notifications: 0\nLast Error:\tNone\nLast Notification:\tNone\n"));
+        Setup behind(17, 4, 3);
+        behind.device->m_connection.m_bConnectionLost = 1;
+        const QString text = Q(BuildStatusText(*behind.node, *behind.device, ""));
+        QVERIFY2(text.startsWith("Vexa R-21 at Node 4\nConnection lost - not connected\n Reads: 0"),
+                 qPrintable(text));
+
+        CNodeStatusText status;
+        gateway.device->m_nKind = kDeviceKindFree;
+        QCOMPARE(status.Update(gateway.node, TRUE, gateway.node), std::optional<CString>(CString()));
+        QCOMPARE(status.m_rate.m_nMessageCount, 0u);
+    }
+
     void locationLineByDeviceKind() {
         // Every device kind, the device's own node and a subnet node: which location form applies.
         CDevice device;

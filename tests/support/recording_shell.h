@@ -30,6 +30,10 @@ public:
                   const CString& port, const CString& nodeLabel, const CString& detail,
                   const CString& tagData, const u8* raw, u16 rawLength) override;
     void AddMiscInfo(u32 unused, const CString& text) override;
+    void AddDeviceMiscInfo(const CString& deviceKindName, const CString& port, const CString& nodeLabel,
+                           const CString& text) override {
+        rows.push_back(LoggedRow{0, deviceKindName, port, nodeLabel, text, {}, {}});
+    }
     void RefreshPages(CNode* node) override {
         refreshedPages.push_back(node);
         if (onRefreshPages) onRefreshPages(node);

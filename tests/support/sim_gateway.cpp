@@ -235,6 +235,15 @@ void SimGateway::ServeLine(int fd) {
     }
 }
 
+bool SimGateway::CloseClient() {
+    std::lock_guard<std::mutex> writeLock(m_writeLock);
+    const int fd = m_client;
+    if (fd < 0) return false;
+    // The thread reads the end of the stream and lets the client go.
+    shutdown(fd, SHUT_RDWR);
+    return true;
+}
+
 void SimGateway::DropClient() {
     std::lock_guard<std::mutex> writeLock(m_writeLock);
     int fd = m_client.exchange(-1);

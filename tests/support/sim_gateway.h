@@ -122,6 +122,9 @@ public:
     void PassthroughEndByte(bool on); // keep the direct reply's end byte in a passthrough reply (default)
     void SendNoise(const std::vector<u8>& bytes);
     void SendRaw(const std::vector<u8>& bytes);
+    // The gateway closes its end of the TCP connection, as when it is switched off or reset; the
+    // next client may connect. False when no client is connected.
+    bool CloseClient();
     // A notification (TYPE 0xFE) about node with the code and data, stamped with the gateway's time.
     // False when no client is connected.
     bool SendNotification(u8 node, u8 code, const std::vector<u8>& data = {});
