@@ -1,9 +1,8 @@
 #include "link/zel_protocol.h"
 
-#include "link/app_state.h"
 #include "link/data_text.h"
 #include "link/node.h"
-#include "link/shell_services.h"
+#include "link/reply_records.h"
 
 #include <algorithm>
 
@@ -63,21 +62,6 @@ constexpr u8 kOpcodeReadDataById = 0x95;
 constexpr u8 kOpcodeReadTidByEpc = 0x97;
 constexpr u8 kOpcodeBlockStatusById = 0x90;
 
-void PlayTagReadSound() {
-    if (App().m_bSoundOn) Shell().PlaySound(SoundId::TagRead);
-}
-
-void AppendToDemoWindow(const CString& text) {
-    if (Shell().IsDemoWindowOpen()) Shell().AppendDemoText(text);
-}
-
-// The result text of the list entry the multi-tag page is working on; null when the page's index
-// names no entry of the list.
-CString* ResultOfCurrentEntry(CNode& node, CString (&results)[kMultitagEntries]) {
-    const int count = std::min<int>(node.m_multitag.m_nCount, kMultitagEntries);
-    return node.m_nTagIndex < count ? &results[node.m_nTagIndex] : nullptr;
-}
-
 } // namespace
 
 bool CZelProtocol::HandleTagReply(ZelReply& reply) {
@@ -90,22 +74,12 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
     case TagReplyFamily::Write:
         m_strLogMessage.Format("%s Complete", reply.commandName.GetString());
         LogResponse(reply);
-        if (CString* result = ResultOfCurrentEntry(node, node.m_multitag.m_aWriteResult))
-            *result = node.m_strLastWriteData;
-        node.m_timeLastWrite = reply.dequeueTime;
-        ++node.m_nWriteCount;
-        PlayTagReadSound();
+        RecordTagWrite(node, reply.dequeueTime);
         return true;
 
     case TagReplyFamily::ReadData:
         m_strLogMessage.Format("Tag Read %d Bytes", int(c));
-        if (c > 0) {
-            PlayTagReadSound();
-            m_strLogTagData = FormatTagData(reply.data, 0, c);
-            AppendToDemoWindow(m_strLogTagData);
-            node.m_strLastReadData = m_strLogTagData;
-            node.m_timeLastRead = reply.dequeueTime;
-        }
+        if (c > 0) m_strLogTagData = RecordTagDataRead(node, reply.data, reply.dequeueTime);
         LogResponse(reply);
         ++node.m_nReadCount;
         if (reply.opcode == kOpcodeReadDataById || reply.opcode == kOpcodeReadTidByEpc) {
@@ -117,23 +91,17 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
     case TagReplyFamily::ReadId:
         if (c == 0) return true;         // nothing to report; the frame still ends the wait
         if (reply.tagIdText.IsEmpty()) { // fewer bytes than an ID: nothing to show as a tag
-            LogDetail(
-                FormatText("Invalid tag ID received (%d bytes, tag ID has %d)", int(c), int(reply.idLength)));
+            LogDetail(ShortTagIdText(false, c, reply.idLength));
             return true;
         }
         m_strLogMessage.Format("Tag ID:%s Found", reply.tagIdText.GetString());
         m_strLogTagData = reply.tagIdText;
         LogResponse(reply);
-        AppendToDemoWindow(m_strLogTagData);
-        node.m_strLastReadData = m_strLogTagData;
-        node.m_timeLastRead = reply.dequeueTime;
-        ++node.m_nReadCount;
-        PlayTagReadSound();
-        if (reply.opcode == kOpcodeTagInventory && node.m_multitag.m_nCount < kMultitagEntries) {
-            // Each inventory reply reports one more tag; the entry is appended as it came.
-            MultitagList& list = node.m_multitag;
-            reply.data.CopyTo(0, list.m_aTagId[list.m_nCount], kTagIdMaxLength);
-            ++list.m_nCount;
+        RecordTagIdRead(node, m_strLogTagData, reply.dequeueTime);
+        if (reply.opcode == kOpcodeTagInventory) {
+            // Each inventory reply reports one more tag.
+            const CString problem = AppendInventoryTag(node, reply.data);
+            if (!problem.IsEmpty()) LogDetail(problem);
         }
         return true;
 
@@ -150,13 +118,9 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
             LogResponse(reply);
             return true;
         }
-        PlayTagReadSound();
         m_strLogMessage.Format("Tag Read %d Bytes", int(c));
-        m_strLogTagData = FormatTagData(reply.data, 0, c);
+        m_strLogTagData = RecordTagDataRead(node, reply.data, reply.dequeueTime);
         LogResponse(reply);
-        AppendToDemoWindow(m_strLogTagData);
-        node.m_strLastReadData = m_strLogTagData;
-        node.m_timeLastRead = reply.dequeueTime;
         ++node.m_nReadCount;
         return true;
 
@@ -166,8 +130,7 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
             reply.opcode == kOpcodeReadIdAndDataAll || reply.opcode == kOpcodeMultitagContinuousReadIdAndData;
         if (c > 0 && c < idLength) {
             // Too short to hold an ID: nothing to show as a tag, nothing for the list.
-            LogDetail(FormatText("Invalid tag ID and data received (%d bytes, tag ID has %d)", int(c),
-                                 int(idLength)));
+            LogDetail(ShortTagIdText(true, c, idLength));
             return true;
         }
         if (c > 0) {
@@ -178,14 +141,10 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
             const CString dataText = FormatTagData(reply.data, idLength, c - idLength);
             m_strLogTagData += dataText;
             LogResponse(reply);
-            AppendToDemoWindow(m_strLogTagData);
-            node.m_strLastReadData = m_strLogTagData;
-            node.m_timeLastRead = reply.dequeueTime;
+            NoteLastRead(node, m_strLogTagData, reply.dequeueTime);
             if (all) {
-                u8 id[kTagIdMaxLength] = {};
-                reply.data.CopyTo(0, id, std::min<u32>(idLength, kTagIdMaxLength));
-                u8 entry = node.AddTagId(u8(idLength), id);
-                if (entry != CNode::kNoTagEntry) node.m_multitag.m_aReadResult[entry] = dataText;
+                const CString problem = FileReadResultUnderId(node, reply.data, idLength, dataText);
+                if (!problem.IsEmpty()) LogDetail(problem);
             }
             ++node.m_nReadCount;
         } else if (reply.opcode == kOpcodeContinuousReadIdAndData ||
