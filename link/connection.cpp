@@ -4,6 +4,7 @@
 #include "link/device.h"
 #include "link/shell_services.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -28,18 +29,22 @@ CDeviceConnection::CDeviceConnection() {
     m_socket.m_pConnection = this;
 }
 
-void CDeviceConnection::LogMiscInfo(const CString& text) { Shell().AddMiscInfo(0, text); }
+void CDeviceConnection::LogMiscInfo(const CString& text) {
+    Shell().AddMiscInfo(0, text);
+}
 
 void CDeviceConnection::FeedEngine(const u8* bytes, u32 count) {
     for (u32 i = 0; i < count; ++i) {
-        if (m_nProtocol == PROTOCOL_NETWORK) m_ruv.ReceiveChar(bytes[i]);
-        else if (m_nProtocol == PROTOCOL_DIRECT) m_zel.ReceiveChar(bytes[i]);
+        if (m_nProtocol == PROTOCOL_NETWORK)
+            m_ruv.ReceiveChar(bytes[i]);
+        else if (m_nProtocol == PROTOCOL_DIRECT)
+            m_zel.ReceiveChar(bytes[i]);
     }
 }
 
 bool CDeviceConnection::OpenCom(u8 port, u32 baud) {
     if (m_bComConfigured || m_bComOpen) CloseComHandle(); // never leak a port opened before
-    m_nComPort = port; // the close frees the port by this number
+    m_nComPort = port;                                    // the close frees the port by this number
     if (m_bOffline) {
         MarkComPort(port, 1);
         m_bComOpen = 1;
@@ -48,6 +53,7 @@ bool CDeviceConnection::OpenCom(u8 port, u32 baud) {
     }
     MarkComPort(port, 0);
     m_bComOpen = 0;
+    m_nComBytesLost = 0;
     m_strComPath = ComPortPath(port);
     if (m_strComPath.IsEmpty()) {
         LogMiscInfo(FormatText("Com%d: this machine has no serial port with that number", port));
@@ -84,11 +90,31 @@ bool CDeviceConnection::WriteCom(const u8* data, u32 length) {
     return true;
 }
 
+u32 CDeviceConnection::ReceiveRoom() const {
+    const bool network = m_nProtocol == PROTOCOL_NETWORK;
+    const u32 queued = network ? m_ruv.m_nQueued : m_zel.m_nQueued;
+    const u32 shortest = network ? RuvFrame::kShortestReply : ZelFrame::kOverhead;
+    const u32 free = queued < u32(kPacketRingSize) ? u32(kPacketRingSize) - queued : 0;
+    // One place stays for the frame already under way, which needs fewer bytes to complete.
+    return free > 1 ? std::min<u32>((free - 1) * shortest, kFrameBufferSize) : 0;
+}
+
+void CDeviceConnection::ResumeReceive() {
+    if (m_socket.IsReceivePaused() && ReceiveRoom() > 0) m_socket.ResumeReceive();
+}
+
 u8 CDeviceConnection::ReadCom() {
     m_nBytesRead = 0;
     if (m_bOffline || !m_hCom.IsOpen()) return 0;
-    m_nBytesRead = m_hCom.Read(m_aReceiveBuffer, kFrameBufferSize);
+    // What the queue cannot take yet stays in the port's receive ring for the next tick.
+    m_nBytesRead = m_hCom.Read(m_aReceiveBuffer, ReceiveRoom());
     FeedEngine(m_aReceiveBuffer, m_nBytesRead);
+    const std::size_t lost = m_hCom.DroppedBytes();
+    if (lost > m_nComBytesLost) {
+        LogMiscInfo(FormatText("Com%d: %u received bytes lost, the receive buffer was full", m_nComPort,
+                               unsigned(lost - m_nComBytesLost)));
+        m_nComBytesLost = lost;
+    }
     return u8(m_nBytesRead);
 }
 
@@ -137,7 +163,15 @@ u8 CDeviceConnection::OpenSocket(const CString& host, u32 port) {
 
 void CDeviceConnection::OnReceive(u8 error) {
     (void)error;
-    int result = m_socket.Receive(m_aReceiveBuffer, kFrameBufferSize);
+    // Bytes the queue could not take would be refused frame by frame: they wait in the socket until
+    // the dispatcher has made room.
+    const u32 room = ReceiveRoom();
+    if (room == 0) {
+        m_nBytesRead = 0;
+        m_socket.PauseReceive();
+        return;
+    }
+    int result = m_socket.Receive(m_aReceiveBuffer, room);
     if (result == CTcpSocket::kSocketError &&
         (m_socket.GetLastError() == EAGAIN || m_socket.GetLastError() == EINTR)) {
         m_nBytesRead = 0; // a wake-up with nothing to read is no failure
@@ -145,7 +179,8 @@ void CDeviceConnection::OnReceive(u8 error) {
     }
     m_nBytesRead = result > 0 ? u32(result) : 0;
     if (result <= 0) {
-        CString text = FormatText("Receive failed with error code %d", result == 0 ? 0 : m_socket.GetLastError());
+        CString text =
+            FormatText("Receive failed with error code %d", result == 0 ? 0 : m_socket.GetLastError());
         LogMiscInfo(text);
         Shell().MessageBox(text);
         return;
@@ -161,8 +196,10 @@ void CDeviceConnection::CloseTcp() {
 }
 
 bool CDeviceConnection::Disconnect() {
-    if (m_nTransport == TRANSPORT_COM) CloseCom();
-    else if (m_nTransport == TRANSPORT_TCP_INDUSTRIAL || m_nTransport == TRANSPORT_TCP_GATEWAY) CloseTcp();
+    if (m_nTransport == TRANSPORT_COM)
+        CloseCom();
+    else if (m_nTransport == TRANSPORT_TCP_INDUSTRIAL || m_nTransport == TRANSPORT_TCP_GATEWAY)
+        CloseTcp();
     m_bConnected = 0;
     return true;
 }
