@@ -25,6 +25,7 @@ constexpr u8 kErrorCommandParameter = 0x72;
 constexpr u8 kErrorUnsupportedCommand = 0x77;
 
 constexpr int kPollMs = 20;
+constexpr std::size_t kSimBlockSize = 4; // bytes of tag memory per block
 // A reply that nobody reads (no port open on the slave) is dropped after this long, so the
 // simulator never blocks its own shutdown.
 constexpr auto kWriteLimit = std::chrono::seconds(2);
@@ -428,6 +429,18 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
         if (!inMemory(*tag(), start, length)) return ErrorFrame(kErrorImproperTagMemoryAccess);
         std::fill_n(tag()->memory.begin() + long(start), length, data.At(6));
         return reply();
+    }
+
+    case 0x29: { // Tag Get Block Status: start block, block count (a byte each), timeout
+        if (data.Count() < 4) return ErrorFrame(kErrorGeneralSyntax);
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        std::size_t first = data.At(0), count = data.At(1);
+        if ((first + count) * kSimBlockSize > tag()->memory.size())
+            return ErrorFrame(kErrorImproperTagMemoryAccess);
+        std::vector<u8> status;
+        for (std::size_t b = first; b < first + count; ++b)
+            status.push_back(b < tag()->blockStatus.size() ? tag()->blockStatus[b] : 0x00);
+        return reply(status);
     }
 
     case 0x0E: { // Tag Read ID and Data: the ID, then the bytes of start and length

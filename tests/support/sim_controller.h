@@ -30,8 +30,9 @@ inline constexpr int kSimTriggerCount = 8;
 inline constexpr std::size_t kSimMacroBodySize = 255;
 
 struct SimTag {
-    std::vector<u8> id;     // 8 bytes for HF tags, 12 for an EPC
-    std::vector<u8> memory; // the tag's user memory
+    std::vector<u8> id;          // 8 bytes for HF tags, 12 for an EPC
+    std::vector<u8> memory;      // the tag's user memory
+    std::vector<u8> blockStatus; // the status byte of block b at b; blocks past it read 0 (unlocked)
 };
 
 // What the simulated controller holds, kept in wire form so that tests check the program's
