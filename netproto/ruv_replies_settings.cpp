@@ -44,7 +44,13 @@ bool CRuvProtocol::HandleControllerSettingsReply(RuvReply& reply) {
             // Cleared before the send: a second reply while the UHF configuration is awaited only
             // parses, so one identification asks once.
             node.m_bIdentifying = 0;
-            if (node.m_config.m_nControllerType == kControllerTypeUhf) GetUhfConfiguration(address);
+            if (node.m_config.m_nControllerType == kControllerTypeUhf) {
+                GetUhfConfiguration(address);
+                // The send cleared the node's reply flags, which the wait of the Get Controller Info
+                // command (up the stack) still watches: this reply answered it.
+                node.m_bResponse = 1;
+                node.m_nLastOpcode = reply.opcode;
+            }
         }
         return true;
 

@@ -121,6 +121,9 @@ TEST_F(RuvSettingsRepliesTest, ControllerInfoEndsTheIdentification) {
         EXPECT_EQ(shell.Details(LOG_RESPONSE), std::vector<CString>{"Get Controller Info Complete"});
         EXPECT_EQ(Node().m_config.m_nControllerType, c.controllerType);
         EXPECT_EQ(Node().m_bIdentifying, 0);
+        // The wait of the Get Controller Info command still sees it answered after the request.
+        EXPECT_EQ(Node().m_bResponse, 1);
+        EXPECT_EQ(Node().m_nLastOpcode, 0x38);
         EXPECT_EQ(Commands(), c.asksForUhfConfiguration ? std::vector<Bytes>{RuvCommandFrameOf(kNode, 0xC1)}
                                                         : std::vector<Bytes>{});
         // The response entry comes before the command it leads to.
