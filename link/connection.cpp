@@ -4,6 +4,7 @@
 #include "link/device.h"
 #include "link/shell_services.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -72,6 +73,7 @@ bool CDeviceConnection::OpenCom(u8 port, u32 baud) {
     }
     MarkComPort(port, 0);
     m_bComOpen = 0;
+    m_nComBytesLost = 0;
     m_strComPath = ComPortPath(port);
     if (m_strComPath.IsEmpty()) {
         LogMiscInfo(FormatText("Com%d: this machine has no serial port with that number", port));
@@ -108,11 +110,31 @@ bool CDeviceConnection::WriteCom(const u8* data, u32 length) {
     return true;
 }
 
+u32 CDeviceConnection::ReceiveRoom() const {
+    const bool network = m_nProtocol == PROTOCOL_NETWORK;
+    const u32 queued = network ? m_ruv.m_nQueued : m_zel.m_nQueued;
+    const u32 shortest = network ? RuvFrame::kShortestReply : ZelFrame::kOverhead;
+    const u32 free = queued < u32(kPacketRingSize) ? u32(kPacketRingSize) - queued : 0;
+    // One place stays for the frame already under way, which needs fewer bytes to complete.
+    return free > 1 ? std::min<u32>((free - 1) * shortest, kFrameBufferSize) : 0;
+}
+
+void CDeviceConnection::ResumeReceive() {
+    if (m_socket.IsReceivePaused() && ReceiveRoom() > 0) m_socket.ResumeReceive();
+}
+
 u8 CDeviceConnection::ReadCom() {
     m_nBytesRead = 0;
     if (m_bOffline || !m_hCom.IsOpen()) return 0;
-    m_nBytesRead = m_hCom.Read(m_aReceiveBuffer, kFrameBufferSize);
+    // What the queue cannot take yet stays in the port's receive ring for the next tick.
+    m_nBytesRead = m_hCom.Read(m_aReceiveBuffer, ReceiveRoom());
     FeedEngine(m_aReceiveBuffer, m_nBytesRead);
+    const std::size_t lost = m_hCom.DroppedBytes();
+    if (lost > m_nComBytesLost) {
+        LogMiscInfo(FormatText("Com%d: %u received bytes lost, the receive buffer was full", m_nComPort,
+                               unsigned(lost - m_nComBytesLost)));
+        m_nComBytesLost = lost;
+    }
     return u8(m_nBytesRead);
 }
 
@@ -162,7 +184,15 @@ u8 CDeviceConnection::OpenSocket(const CString& host, u32 port) {
 
 void CDeviceConnection::OnReceive(u8 error) {
     (void)error;
-    int result = m_socket.Receive(m_aReceiveBuffer, kFrameBufferSize);
+    // Bytes the queue could not take would be refused frame by frame: they wait in the socket until
+    // the dispatcher has made room.
+    const u32 room = ReceiveRoom();
+    if (room == 0) {
+        m_nBytesRead = 0;
+        m_socket.PauseReceive();
+        return;
+    }
+    int result = m_socket.Receive(m_aReceiveBuffer, room);
     if (result == CTcpSocket::kSocketError &&
         (m_socket.GetLastError() == EAGAIN || m_socket.GetLastError() == EINTR)) {
         m_nBytesRead = 0; // a wake-up with nothing to read is no failure

@@ -39,6 +39,12 @@ public:
     bool OpenCom(u8 port, u32 baud);
     bool WriteCom(const u8* data, u32 length);
     u8 ReadCom();
+    // Bytes the engine of the connection's protocol queues without refusing a frame: the free
+    // places of its queue, each taken by a frame of at least the protocol's shortest length.
+    u32 ReceiveRoom() const;
+    // A socket paused while its engine's queue was full delivers again once there is room; the
+    // service tick calls this after its dispatches.
+    void ResumeReceive();
     void CloseComHandle();
     bool CloseCom();
 
@@ -260,6 +266,7 @@ public:
     // 1 once the transport failed under the connection (the peer closed the socket, a receive or
     // a COM write failed), until the next connect starts or the connection is closed.
     u8 m_bConnectionLost = 0;
+    std::size_t m_nComBytesLost = 0; // lost in the port's receive ring, as far as already logged
 
 private:
     void FeedEngine(const u8* bytes, u32 count);

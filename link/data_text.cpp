@@ -69,6 +69,13 @@ CString FormatDataBytes(const u8* bytes, u32 count, bool hex) {
     return text;
 }
 
+CString FormatCharacters(const PacketData& data) {
+    CString text;
+    for (u32 i = 0; i < data.Count(); ++i)
+        if (data[i] != 0) text += char(data[i]);
+    return text;
+}
+
 CString FormatHexId(const PacketData& data, u32 first, u32 count) {
     CString text;
     for (u32 i = 0; i < count; ++i)

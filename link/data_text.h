@@ -9,6 +9,9 @@ CString FormatTagData(const PacketData& data, u32 first, u32 count);
 // The same two notations chosen by the caller: the pages' own "Hex (with Spaces)" and "ASCII".
 // A zero byte adds nothing in ASCII notation.
 CString FormatDataBytes(const u8* bytes, u32 count, bool hex);
+// Bytes as characters, one "%c" per byte whatever the display mode: a zero byte adds nothing. Names
+// that controllers send.
+CString FormatCharacters(const PacketData& data);
 // Bytes as "%02X" each without separators: tag IDs, status bytes, addresses.
 CString FormatHexId(const PacketData& data, u32 first, u32 count);
 // Bytes as "%02X " each: the raw bytes of a log row.

@@ -51,11 +51,15 @@ const KindEntry* FindKind(u8 kind) {
     return nullptr;
 }
 
-CString NodeLabel(u8 address) { return FormatText("Node %d", address); }
+CString NodeLabel(u8 address) {
+    return FormatText("Node %d", address);
+}
 
 } // namespace
 
-CDevice::CDevice() { m_connection.m_pDevice = this; }
+CDevice::CDevice() {
+    m_connection.m_pDevice = this;
+}
 
 void CDevice::SetKind(u8 kind) {
     m_nKind = kind;
@@ -90,8 +94,8 @@ void CDevice::SetKind(u8 kind) {
                                                    PROTOCOL_NETWORK);
             for (u8 address = 1; address < kGatewayNodeAddress; ++address) {
                 m_strLabel = NodeLabel(address);
-                m_aNodes[address].Init(this, address, kNodeKindBehindGateway, kController, kController, m_strLabel,
-                                       LINK_SUBNET, PROTOCOL_NETWORK);
+                m_aNodes[address].Init(this, address, kNodeKindBehindGateway, kController, kController,
+                                       m_strLabel, LINK_SUBNET, PROTOCOL_NETWORK);
             }
             break;
         }
@@ -100,7 +104,9 @@ void CDevice::SetKind(u8 kind) {
     m_nTransport = m_connection.m_nTransport;
 }
 
-bool CDevice::NeedsRereadWait() const { return m_nKind == 7 || m_nKind == 12 || m_nKind == 15 || m_nKind == 18; }
+bool CDevice::NeedsRereadWait() const {
+    return m_nKind == 7 || m_nKind == 12 || m_nKind == 15 || m_nKind == 18;
+}
 
 void RunServiceTick(CDevice* slots, int count) {
     for (int i = 0; i < count; ++i) {
@@ -108,5 +114,6 @@ void RunServiceTick(CDevice* slots, int count) {
         if (connection.m_bComOpen) connection.ReadCom();
         connection.m_ruv.ProcessNextPacket();
         connection.m_zel.ProcessNextPacket();
+        connection.ResumeReceive();
     }
 }

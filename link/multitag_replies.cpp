@@ -58,7 +58,7 @@ void RecordTagRead(CNode& node, const CString& text, const CTime& now) {
     ++node.m_nReadCount;
 }
 
-void RecordTagWrite(CNode& node, const CTime& now) {
+void CountTagWrite(CNode& node, const CTime& now) {
     node.m_timeLastWrite = now;
     ++node.m_nWriteCount;
 }
@@ -207,7 +207,7 @@ void ApplyEpcReply(TagReply& reply, bool inventory) {
 void ApplyEpcWriteReply(TagReply& reply) {
     reply.message.Format("%s Complete", reply.commandName.GetString());
     reply.LogResponse();
-    RecordTagWrite(reply.node, reply.dequeueTime);
+    CountTagWrite(reply.node, reply.dequeueTime);
     PlayTagReadSound();
 }
 

@@ -49,7 +49,7 @@ protected:
 
 // Last read data and time, and one more read; the same for writes (whose text the page set).
 void RecordTagRead(CNode& node, const CString& text, const CTime& now);
-void RecordTagWrite(CNode& node, const CTime& now);
+void CountTagWrite(CNode& node, const CTime& now);
 
 // The result text of the list entry that the multi-tag page works on (CNode::m_nTagIndex); null
 // when that index names no entry of the list.

@@ -2,6 +2,7 @@
 
 #include "link/app_state.h"
 #include "link/node.h"
+#include "link/reply_records.h"
 #include "link/shell_services.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@ namespace {
 // inventory statistics that end a multi-tag command.
 constexpr u32 kErrorReplySize = 1;
 
-constexpr u8 kFirstTagErrorCode = 0x04;
-constexpr u8 kLastTagErrorCode = 0x08;
-constexpr u8 kTagNotFoundCode = 0x07;
-constexpr u8 kNoTagCode = 0x08;
 // Not treated as an error: the command that waits for its reply goes on waiting.
 constexpr u8 kNotAnErrorCode = 0x27;
 
@@ -24,10 +21,7 @@ void ApplyErrorReply(CZelProtocol& engine, const ZelReply& reply) {
     const u8 code = reply.data[0];
 
     // The waits end on the error flag whatever opcode they wait for.
-    node.m_bResponse = 1;
-    node.m_bError = 1;
-    ++node.m_nErrorCount;
-    node.m_timeLastError = reply.dequeueTime;
+    NoteErrorReply(node, reply.dequeueTime);
 
     if (code == kNotAnErrorCode) {
         node.m_bError = 0;
@@ -35,21 +29,7 @@ void ApplyErrorReply(CZelProtocol& engine, const ZelReply& reply) {
         return;
     }
 
-    if (code >= kFirstTagErrorCode && code <= kLastTagErrorCode && App().m_bSoundOn)
-        Shell().PlaySound(SoundId::ReadWriteError);
-
-    CString message;
-    if (code == kTagNotFoundCode || code == kNoTagCode) {
-        message = "Tag Not Found";
-        node.m_bTagNotFound = 1; // ends the multi-tag command as the statistics would
-    } else {
-        CString name;
-        if (CZelProtocol::GetErrorName(code, name))
-            message.Format("%s Error", name.GetString());
-        else
-            message.Format("Error Code %02X", code);
-    }
-
+    const CString message = ErrorCodeMessage(node, code, &CZelProtocol::GetErrorName);
     engine.m_strLogMessage = message;
     Shell().AddEntry(LOG_ERROR, engine.m_strLogDate, engine.m_strLogTime, engine.m_strLogDevice,
                      engine.m_strLogPort, engine.m_strLogNode, engine.m_strLogMessage, engine.m_strLogTagData,

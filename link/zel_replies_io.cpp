@@ -3,6 +3,7 @@
 #include "link/app_state.h"
 #include "link/connection.h"
 #include "link/node.h"
+#include "link/reply_records.h"
 #include "link/shell_services.h"
 
 #include <algorithm>
@@ -58,11 +59,7 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
 
     switch (reply.opcode) {
     case 0x10: // Set Controller Outputs, also the carrier of the UHF power
-        if (App().m_bUhfPowerPending)
-            m_strLogMessage = "Set UHF Power Complete";
-        else
-            m_strLogMessage.Format("%s Complete", name);
-        App().m_bUhfPowerPending = 0;
+        m_strLogMessage = OutputsAcknowledgement(reply.commandName);
         LogResponse(reply);
         return true;
 

@@ -2,7 +2,7 @@
 
 #include "link/data_text.h"
 #include "link/node.h"
-#include "link/shell_services.h"
+#include "link/reply_records.h"
 
 namespace {
 
@@ -72,22 +72,12 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
     case TagReplyFamily::Write:
         m_strLogMessage.Format("%s Complete", reply.commandName.GetString());
         LogResponse(reply);
-        if (CString* result = ResultOfCurrentEntry(node, node.m_multitag.m_aWriteResult))
-            *result = node.m_strLastWriteData;
-        node.m_timeLastWrite = reply.dequeueTime;
-        ++node.m_nWriteCount;
-        PlayTagReadSound();
+        RecordTagWrite(node, reply.dequeueTime);
         return true;
 
     case TagReplyFamily::ReadData:
         m_strLogMessage.Format("Tag Read %d Bytes", int(c));
-        if (c > 0) {
-            PlayTagReadSound();
-            m_strLogTagData = FormatTagData(reply.data, 0, c);
-            AppendToDemoWindow(m_strLogTagData);
-            node.m_strLastReadData = m_strLogTagData;
-            node.m_timeLastRead = reply.dequeueTime;
-        }
+        if (c > 0) m_strLogTagData = RecordTagDataRead(node, reply.data, reply.dequeueTime);
         LogResponse(reply);
         ++node.m_nReadCount;
         if (reply.opcode == kOpcodeReadDataById || reply.opcode == kOpcodeReadTidByEpc) {
@@ -131,13 +121,9 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
             LogResponse(reply);
             return true;
         }
-        PlayTagReadSound();
         m_strLogMessage.Format("Tag Read %d Bytes", int(c));
-        m_strLogTagData = FormatTagData(reply.data, 0, c);
+        m_strLogTagData = RecordTagDataRead(node, reply.data, reply.dequeueTime);
         LogResponse(reply);
-        AppendToDemoWindow(m_strLogTagData);
-        node.m_strLastReadData = m_strLogTagData;
-        node.m_timeLastRead = reply.dequeueTime;
         ++node.m_nReadCount;
         return true;
 
@@ -159,9 +145,7 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
             const CString dataText = FormatTagData(reply.data, idLength, c - idLength);
             m_strLogTagData += dataText;
             LogResponse(reply);
-            AppendToDemoWindow(m_strLogTagData);
-            node.m_strLastReadData = m_strLogTagData;
-            node.m_timeLastRead = reply.dequeueTime;
+            NoteLastRead(node, m_strLogTagData, reply.dequeueTime);
             if (all) {
                 ZelTagReply tagReply(*this, reply);
                 u8 entry = AddMultitagEntry(tagReply, idLength);

@@ -102,10 +102,7 @@ void CRuvProtocol::ProcessNextPacket() {
         break;
     case RUV_TYPE_NOTIFICATION: HandleNotification(reply); break;
     case RUV_TYPE_ERROR: HandleErrorReply(reply); break;
-    default:
-        m_strLogMessage = "Badly formed RUV Response!";
-        LogResponse(reply);
-        break;
+    default: HandleMalformedPacket(reply); break;
     }
     Shell().UpdateStatusText(&node, TRUE);
 }
@@ -113,35 +110,6 @@ void CRuvProtocol::ProcessNextPacket() {
 bool CRuvProtocol::HandleResponse(RuvReply& reply) {
     return HandleControllerIdentityReply(reply) || HandleGatewayInfoReply(reply) ||
            HandleControllerListReply(reply) || HandleGatewayControlReply(reply) ||
-           HandleGatewayDownloadReply(reply) || HandleMaintenanceReply(reply) || HandleMultitagReply(reply);
-}
-
-// The common part of a notification: what the waits and the status text rely on. The notification
-// codes' own texts, status changes, sounds and re-reads belong to their own handler.
-void CRuvProtocol::HandleNotification(RuvReply& reply) {
-    CNode& node = reply.node;
-    node.m_bResponse = 1;
-    node.m_bNotification = 1;
-    ++node.m_nNotificationCount;
-    node.m_nLastNotificationCode = reply.opcode;
-    node.m_timeLastNotification = reply.dequeueTime;
-    m_strLogMessage.Format("Unidentified Notification Message from Node %d", reply.nodeAddress);
-    node.m_strLastNotification = m_strLogMessage;
-    LogReplyEntry(LOG_NOTIFICATION, reply);
-}
-
-// The common part of an error reply: the flags that end the waits, the count and the Error entry.
-void CRuvProtocol::HandleErrorReply(RuvReply& reply) {
-    CNode& node = reply.node;
-    node.m_bResponse = 1;
-    node.m_bError = 1;
-    ++node.m_nErrorCount;
-    node.m_timeLastError = reply.dequeueTime;
-    CString name;
-    if (GetErrorName(reply.data[0], name))
-        m_strLogMessage.Format("%s Error", name.GetString());
-    else
-        m_strLogMessage = name;
-    LogReplyEntry(LOG_ERROR, reply);
-    node.m_strLastError = m_strLogMessage;
+           HandleGatewayDownloadReply(reply) || HandleMaintenanceReply(reply) || HandleMultitagReply(reply) ||
+           HandleTagDataReply(reply) || HandleControllerSettingsReply(reply) || HandleControllerIoReply(reply);
 }

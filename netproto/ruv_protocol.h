@@ -39,6 +39,7 @@ inline constexpr u8 kCommandType = 0xAA;
 inline constexpr u8 kPassthroughOpcode = 0x7A;
 inline constexpr u8 kGatewayNode = 0x20;
 inline constexpr u32 kCommandHeaderSize = 14;
+inline constexpr u32 kShortestReply = 12; // LEN 6: the header up to DATABYTES, no prefix
 // The largest data count whose frame fits the buffer: an even count needs no pad byte.
 inline constexpr u32 kMaxCommandData = kFrameBufferSize - kCommandHeaderSize;
 } // namespace RuvFrame
@@ -107,8 +108,14 @@ public:
     bool HandleGatewayDownloadReply(RuvReply& reply);
     bool HandleMaintenanceReply(RuvReply& reply);
     bool HandleMultitagReply(RuvReply& reply);
+    bool HandleTagDataReply(RuvReply& reply);
+    bool HandleControllerSettingsReply(RuvReply& reply);
+    bool HandleControllerIoReply(RuvReply& reply);
     void HandleNotification(RuvReply& reply);
     void HandleErrorReply(RuvReply& reply);
+    void HandleMalformedPacket(RuvReply& reply);
+    // True while a re-read that a healthy notification started for the node is still running.
+    bool IsRereading(u8 node) const;
     // The log entry of a handler, with the log columns as they stand and the whole frame as raw bytes.
     void LogResponse(const RuvReply& reply);
     void LogReplyEntry(u8 kind, const RuvReply& reply);
@@ -314,8 +321,10 @@ public:
     // The configuration segment asked for last, until its reply has been stored.
     u16 m_nConfigBlockRequested = 0;
     u8 m_bConfigBlockPending = 0;
+    u32 m_nRereadingNodes = 0; // bit n: node n (1..31) is being read after a healthy notification
 
 private:
+    void ApplyHealthyNode(RuvReply& reply, u8 oldStatus);
     void RejectByte(u8 node);
     void FillLogColumns(u8 node, const CString& message);
     CDevice* OwnDevice() const;

@@ -5,6 +5,7 @@
 #include "netproto/ruv_protocol.h"
 
 #include "link/controller_records.h"
+#include "link/data_text.h"
 #include "link/device.h"
 #include "link/node.h"
 #include "link/shell_services.h"
@@ -30,14 +31,6 @@ enum ErrorStampByte : u8 {
     kStampMinute = 3,
     kStampSecond = 4
 };
-
-// The data bytes as characters, one "%c" per byte: a zero byte adds nothing.
-CString DataAsCharacters(const PacketData& data) {
-    CString text;
-    for (u32 i = 0; i < data.Count(); ++i)
-        if (data[i] != 0) text += char(data[i]);
-    return text;
-}
 
 void ResetGatewayError(CNode& node) {
     node.m_strGatewayErrorTime = FormatText("%d:%02d:%02d", 0, 0, 0);
@@ -73,7 +66,7 @@ bool CRuvProtocol::HandleGatewayInfoReply(RuvReply& reply) {
             reply.endCall = true;
             return true;
         }
-        const CString version = DataAsCharacters(d);
+        const CString version = FormatCharacters(d);
         m_strLogMessage.Format("%s Complete (Version=\"%s\")", name, version.GetString());
         LogResponse(reply);
         node.m_strSoftwareVersion = version;
@@ -81,7 +74,7 @@ bool CRuvProtocol::HandleGatewayInfoReply(RuvReply& reply) {
     }
 
     case 0x11: { // Get Name
-        const CString gatewayName = DataAsCharacters(d);
+        const CString gatewayName = FormatCharacters(d);
         m_strLogMessage.Format("%s Complete (Name=\"%s\")", name, gatewayName.GetString());
         LogResponse(reply);
         if (reply.device) reply.device->m_strName = gatewayName;
@@ -112,7 +105,7 @@ bool CRuvProtocol::HandleGatewayInfoReply(RuvReply& reply) {
             ResetGatewayError(node);
         } else {
             const u8* stamp = reply.packet.m_aTimestamp;
-            const CString errorText = DataAsCharacters(d);
+            const CString errorText = FormatCharacters(d);
             m_strLogMessage = "Get Last Error Complete : ";
             node.m_strGatewayErrorTime =
                 FormatText("%d:%02d:%02d", stamp[kStampHour], stamp[kStampMinute], stamp[kStampSecond]);

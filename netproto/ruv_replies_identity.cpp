@@ -5,6 +5,7 @@
 #include "netproto/ruv_protocol.h"
 
 #include "link/app_state.h"
+#include "link/data_text.h"
 #include "link/device.h"
 #include "link/node.h"
 #include "link/shell_services.h"
@@ -23,14 +24,6 @@ constexpr u32 kStampMacroNumber = 0;
 // Gateways and hubs report the macro's length as sent; a controller's is recomputed from its body.
 bool KeepsReportedMacroLength(const CDevice* device) {
     return device && device->m_nKind >= 13 && device->m_nKind <= 19;
-}
-
-// The data bytes as characters, one "%c" per byte: a zero byte adds nothing.
-CString DataAsCharacters(const PacketData& data) {
-    CString text;
-    for (u32 i = 0; i < data.Count(); ++i)
-        if (data[i] != 0) text += char(data[i]);
-    return text;
 }
 
 void AcknowledgeDownload(CNode& node) {
@@ -82,7 +75,7 @@ bool CRuvProtocol::HandleControllerIdentityReply(RuvReply& reply) {
         return true;
 
     case 0x30: { // Get Controller Name
-        const CString controllerName = DataAsCharacters(d);
+        const CString controllerName = FormatCharacters(d);
         m_strLogMessage.Format("%s Complete (Name=\"%s\")", name, controllerName.GetString());
         LogResponse(reply);
         node.m_strName = controllerName;

@@ -100,6 +100,18 @@ int CTcpSocket::Receive(u8* buffer, u32 max) {
     return int(got);
 }
 
+void CTcpSocket::PauseReceive() {
+    if (m_fd < 0 || m_connecting || !m_watched) return;
+    Unwatch();
+    m_receivePaused = true;
+}
+
+void CTcpSocket::ResumeReceive() {
+    if (!m_receivePaused) return;
+    m_receivePaused = false;
+    if (m_fd >= 0) Watch(true, false);
+}
+
 void CTcpSocket::ShutDown(int how) {
     if (m_fd < 0) return;
     int direction = how == ShutReceives ? SHUT_RD : how == ShutSends ? SHUT_WR : SHUT_RDWR;
@@ -111,6 +123,7 @@ void CTcpSocket::Close() {
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
     m_connecting = false;
+    m_receivePaused = false;
     m_pendingConnectError = 0;
 }
 

@@ -42,6 +42,12 @@ public:
     int Handle() const { return m_fd; }
     int GetLastError() const { return m_lastError; }
 
+    // Receive notifications stop while the receiver can take no more; the bytes wait in the
+    // socket, and the peer is held back by TCP itself.
+    void PauseReceive();
+    void ResumeReceive();
+    bool IsReceivePaused() const { return m_receivePaused; }
+
     // Called by the event loop.
     void NotifyReadable();
     void NotifyWritable();
@@ -57,6 +63,7 @@ private:
     int m_fd = -1;
     bool m_connecting = false;
     bool m_watched = false;
+    bool m_receivePaused = false;
     int m_pendingConnectError = 0;
     int m_lastError = 0;
 };

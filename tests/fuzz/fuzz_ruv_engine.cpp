@@ -31,12 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shell->Clear();
     shell->rows.shrink_to_fit();
     g_pCurrentDevice = device;
-    // The first byte picks the node setup the replies are judged by.
+    // The first byte picks the node setup the replies are judged by, and whether the connection
+    // is up (a healthy node is then read again) and the nodes are being identified.
     if (size) {
         g_pCurrentNode = &device->m_aNodes[data[0] % kNodesPerDevice];
+        device->m_connection.m_bConnected = data[0] & 0x40 ? 1 : 0;
         for (CNode& node : device->m_aNodes) {
             node.m_config.m_nControllerType = data[0] % 16;
             node.m_config.m_nOptions2 = data[0] & 0x80 ? 0x01 : 0x00;
+            node.m_bIdentifying = data[0] & 0x20 ? 1 : 0;
+            node.m_nTagIndex = data[0];
+            node.m_nMacroInProgress = data[0] % 10;
+            node.m_nTriggerInProgress = (data[0] >> 4) % 10;
         }
     }
     CRuvProtocol& ruv = device->m_connection.m_ruv;

@@ -154,6 +154,83 @@ TEST_F(NestedDispatchTest, TheMacroListHandlerAsksOnlyForItsOwnMacros) {
     EXPECT_EQ(macroListNodes, (std::vector<CString>{"Node 1", "Node 2"}));
 }
 
+// The information reply that ends an identification asks a UHF reader for its UHF configuration;
+// the same reply again while that request waits only parses.
+TEST_F(NestedDispatchTest, AnIdentificationAsksForTheUhfConfigurationOnce) {
+    Start(17, {1});
+    sim.Update(
+        [](SimGatewayState& s) { s.nodes[1].controller.state.config[SimConfig::kControllerType] = 11; });
+    Bytes info = {11, 3, 0, 0, 1, 0,    0xBE, 0xEF, 0x12, 0x34, 0, 0, 0,
+                  0,  0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 0,    0, 0};
+    node(1).m_bIdentifying = 1;
+    int nested = 0;
+    auto tick = shell.pump;
+    shell.pump = [&] {
+        if (nested == 0 && connection().m_ruv.m_nHeldPackets == 1) {
+            ++nested;
+            DispatchNow(RuvReplyOf(0xAA, 0x38, 1, info));
+        }
+        tick();
+    };
+    for (u8 byte : RuvReplyOf(0xAA, 0x38, 1, info))
+        connection().m_ruv.ReceiveChar(byte);
+    loop->RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
+
+    ASSERT_EQ(nested, 1);
+    EXPECT_EQ(OpcodesTo(1), std::vector<u8>{0xC1});
+    EXPECT_EQ(node(1).m_bIdentifying, 0);
+    EXPECT_EQ(node(1).m_config.m_nControllerType, 11);
+    EXPECT_EQ(shell.Details(LOG_RESPONSE).size(), 3u); // both information replies and the configuration
+    EXPECT_TRUE(shell.RowsOfKind(LOG_TIMEOUT).empty());
+}
+
+// A gateway that repeats a node's comeback while the re-read it started still waits: the node is
+// read once, each repeat is logged, and the repeats nest no further re-reads.
+TEST_F(NestedDispatchTest, RepeatedComebacksDuringAReReadReadTheNodeOnce) {
+    struct Case {
+        u8 node;
+        std::vector<u8> reads; // what the simulator receives for the node
+    };
+    for (const Case& c : {Case{2, {0x30, 0x33, 0x38, 0x39, 0x35}}, Case{31, {0x38}}}) {
+        SCOPED_TRACE(int(c.node));
+        sim.SetDelayMs(0);
+        Start(17, {1, c.node});
+        sim.SetDelayMs(200); // time for several repeats within each wait
+        node(c.node).m_nStatus = NODE_INACTIVE;
+        constexpr int kRepeats = 20;
+        int repeated = 0;
+        int deepest = 0;
+        auto tick = shell.pump;
+        shell.pump = [&] {
+            deepest = std::max(deepest, PacketQueue::DispatchDepth());
+            // Every wait of the re-read sees the node go and come back once more. With the queue
+            // empty, each frame is dispatched right here, nested in that wait.
+            if (repeated < kRepeats && connection().m_ruv.IsRereading(c.node) &&
+                connection().m_ruv.m_nQueued == 0) {
+                ++repeated;
+                DispatchNow(RuvReplyOf(0xFE, 0x04, c.node));
+                DispatchNow(RuvReplyOf(0xFE, 0x01, c.node));
+            }
+            tick();
+        };
+        for (u8 byte : RuvReplyOf(0xFE, 0x01, c.node))
+            connection().m_ruv.ReceiveChar(byte);
+        loop->RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
+
+        ASSERT_EQ(repeated, kRepeats);
+        EXPECT_EQ(OpcodesTo(c.node), c.reads);
+        EXPECT_LE(deepest, 2);
+        const CString busy = FormatText("Node %d is being read already: no second read", c.node);
+        const std::vector<CString> details = shell.Details(LOG_DETAIL);
+        EXPECT_EQ(std::count(details.begin(), details.end(), busy), kRepeats);
+        EXPECT_EQ(shell.Details(LOG_NOTIFICATION).size(), std::size_t(2 * kRepeats + 1));
+        EXPECT_EQ(node(c.node).m_nStatus, NODE_HEALTHY);
+        EXPECT_FALSE(connection().m_ruv.IsRereading(c.node));
+        EXPECT_TRUE(shell.RowsOfKind(LOG_TIMEOUT).empty());
+        loop.reset();
+    }
+}
+
 // A peer that answers every wait with another reply whose handler waits again: the nesting stops at
 // its bound, and every reply is still handled once the handlers above have returned.
 TEST_F(NestedDispatchTest, AStreamOfRepliesThatWaitNestsOnlyToTheBound) {

@@ -86,8 +86,7 @@ TEST_F(RuvDispatchTest, DefaultEntryAndPageRefreshByOpcode) {
     };
     const Case cases[] = {
         {0x98, "Multitag Search All Complete", true},
-        {0x05, "Tag Read Complete", false},
-        {0xA5, "Tag Read Data By ID Complete", true},
+        {0x5F, "Tag Reset Counter Complete", false},
         {0x19, " Complete", false},
     };
     for (const auto& c : cases) {

@@ -311,6 +311,17 @@ const ConversationCase kNodeConversations[] = {
       {Command(1, 0x05, {0x01, 0x00, 0x00, 0x00, 0x00, 0x04}), Reply(0x05, 1, {0x00, 0x01, 0xAA, 0xBB})},
       {Command(1, 0x07, {0x01, 0x00}), Reply(0x07, 1, {0xE0, 0x04, 0x01, 0x00, 0x12, 0x34, 0x56, 0x78})}},
      nullptr},
+    {"block status and ID with data from the controller's tag",
+     [](SimGatewayState& s) { s.nodes[1].controller.state.tags[0].lockedBlocks = {0x00, 0x01}; },
+     {{Command(1, 0x03, {0x01, 0x00, 0x00, 0x00, 0x00, 0x03}), Reply(0x03, 1, {0x00, 0x01, 0x00})},
+      {Command(1, 0x0E, {0x01, 0x00, 0x00, 0x04, 0x00, 0x02}),
+       Reply(0x0E, 1, {0xE0, 0x04, 0x01, 0x00, 0x12, 0x34, 0x56, 0x78, 0x04, 0x05})},
+      {Command(1, 0x03, {0x01, 0x00, 0x00, 0x40, 0x00, 0x01}), ErrorReply(0x03, 1, 0x69)}},
+     nullptr},
+    {"an inactive node answers nothing but its error",
+     [](SimGatewayState& s) { s.nodes[2].status = 0; },
+     {{Command(2, 0x30), ErrorReply(0x30, 2, 0x86)}, {Command(kGw, 0x13), Reply(0x13, kGw, StatusList({4}))}},
+     nullptr},
     {"no tag in the field: the controller's error code",
      [](SimGatewayState& s) { s.nodes[1].controller.state.tagInField = -1; },
      {{Command(1, 0x05, {0x01, 0x00, 0x00, 0x00, 0x00, 0x04}), ErrorReply(0x05, 1, 0x07)}},
@@ -527,6 +538,49 @@ TEST_F(SimGatewayTest, NotificationCarriesCodeNodeDataAndTheGatewayTime) {
               (Bytes{0x00, 0x06, 0xFE, 0x08, 0x00, 0x03, 0x01, 0x1C, 0x0E, 0x03, 0x09, 0x00}));
     ASSERT_TRUE(gw.SendNotification(kGw, 0x0A, {0x02}));
     EXPECT_EQ(client.Receive(14), RuvReplyFrameOf(0xFE, 0x0A, kGw, {0x02}, kStamp));
+}
+
+// Events announce themselves when the mask lets their code through (bit code - 1).
+TEST_F(SimGatewayTest, EventsChangeTheStateAndAnnounceThemselves) {
+    gw.Update([](SimGatewayState& s) { s.notificationMask = 0xFFFF; });
+    ASSERT_TRUE(gw.SetNodeActive(2, false));
+    EXPECT_EQ(client.Receive(12), RuvReplyFrameOf(0xFE, 0x04, 2, {}, kStamp));
+    EXPECT_EQ(gw.State().nodes[2].status, 0);
+    ASSERT_TRUE(gw.SetNodeActive(2, true));
+    EXPECT_EQ(client.Receive(12), RuvReplyFrameOf(0xFE, 0x01, 2, {}, kStamp));
+
+    ASSERT_TRUE(gw.PlaceTag(1, -1));
+    EXPECT_EQ(client.Receive(12), RuvReplyFrameOf(0xFE, 0x09, 1, {}, kStamp));
+    EXPECT_EQ(gw.State().nodes[1].controller.state.tagInField, -1);
+    ASSERT_TRUE(gw.PlaceTag(1, 1));
+    EXPECT_EQ(client.Receive(12), RuvReplyFrameOf(0xFE, 0x08, 1, {}, kStamp));
+
+    ASSERT_TRUE(gw.SetHubInput(2, true));
+    EXPECT_EQ(client.Receive(14), RuvReplyFrameOf(0xFE, 0x0A, kGw, {0x02}, kStamp));
+    EXPECT_EQ(gw.State().hubInputs, 0x0002);
+
+    // Outputs that a command changes follow its reply, one notification per line.
+    gw.Update([](SimGatewayState& s) {
+        s.kind = SimHubKind::Hub;
+        s.hubOutputs = 0x0001;
+    });
+    const Bytes expected = Concat({Reply(0x2A, kGw), RuvReplyFrameOf(0xFE, 0x0D, kGw, {0x01}, kStamp),
+                                   RuvReplyFrameOf(0xFE, 0x0C, kGw, {0x03}, kStamp)});
+    EXPECT_EQ(
+        client.Exchange(Command(kGw, 0x2A, {0, 0, 0, 0, 0, 4}, {0x00, 0x05, 0x00, 0x04}), expected.size()),
+        expected);
+
+    // A code the mask leaves out changes the state without a word.
+    gw.Update([](SimGatewayState& s) { s.notificationMask = 0x0000; });
+    EXPECT_FALSE(gw.SetNodeActive(3, true));
+    EXPECT_EQ(gw.State().nodes[3].status, 4);
+    ASSERT_TRUE(gw.SendNotification(3, 0x05));
+    EXPECT_EQ(client.Receive(12), RuvReplyFrameOf(0xFE, 0x05, 3, {}, kStamp)); // nothing before it
+}
+
+TEST_F(SimGatewayTest, SendsFramesOfAnyType) {
+    ASSERT_TRUE(gw.SendFrame(0x55, 0x3B, 4, {0x01}));
+    EXPECT_EQ(client.Receive(14), RuvReplyFrameOf(0x55, 0x3B, 4, {0x01}, kStamp));
 }
 
 TEST(SimGatewayClients, ServesOneClientAtATime) {

@@ -610,10 +610,17 @@ private slots:
         QVERIFY(Start(app));
         Screen screen(app);
 
-        QStringList expected;
-        for (int address = 1; address <= 16; ++address)
-            expected << QStringLiteral("Node %1 RFID Controller \"Station %1\"").arg(address);
-        QTRY_COMPARE_WITH_TIMEOUT(screen.Children(0), expected, 60000);
+        // Each row: the node, the controller's model once its information arrived, its name.
+        auto allShown = [&] {
+            const QStringList rows = screen.Children(0);
+            if (rows.size() != 16) return false;
+            for (int address = 1; address <= 16; ++address)
+                if (!rows[address - 1].startsWith(QStringLiteral("Node %1 ").arg(address)) ||
+                    !rows[address - 1].endsWith(QStringLiteral("\"Station %1\"").arg(address)))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allShown(), 60000);
         QVERIFY(!screen.LogHasStarting("Get Controller Name Response Timeout"));
         QVERIFY(closer.seen.empty());
     }

@@ -421,6 +421,18 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
         return reply();
     }
 
+    case 0x29: { // Tag Get Block Status: start block, block count (a byte each), timeout
+        if (data.Count() < 4) return ErrorFrame(kErrorGeneralSyntax);
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        std::size_t first = data.At(0), count = data.At(1);
+        if ((first + count) * kSimBlockSize > tag()->memory.size())
+            return ErrorFrame(kErrorImproperTagMemoryAccess);
+        std::vector<u8> status;
+        for (std::size_t b = first; b < first + count; ++b)
+            status.push_back(b < tag()->lockedBlocks.size() ? tag()->lockedBlocks[b] : 0x00);
+        return reply(status);
+    }
+
     case 0x0E: { // Tag Read ID and Data: the ID, then the bytes of start and length
         if (!tag()) return ErrorFrame(s.noTagErrorCode);
         std::vector<u8> bytes = tag()->id;

@@ -190,6 +190,67 @@ bool SimGateway::SendNotification(u8 node, u8 code, const std::vector<u8>& data)
     return true;
 }
 
+bool SimGateway::SendFrame(u8 type, u8 opcode, u8 node, const std::vector<u8>& data) {
+    Bytes frame;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        frame = Frame(type, opcode, node, data);
+    }
+    if (m_client < 0) return false;
+    WriteLine(frame.data(), frame.size());
+    return true;
+}
+
+std::optional<std::vector<u8>> SimGateway::Announcement(u8 node, u8 code, const std::vector<u8>& data) const {
+    if (code < 1 || code > 16 || !(m_state.notificationMask & (1u << (code - 1)))) return std::nullopt;
+    return Frame(kNotification, code, node, data);
+}
+
+bool SimGateway::WriteAnnouncement(const std::optional<std::vector<u8>>& frame) {
+    if (!frame || m_client < 0) return false;
+    WriteLine(frame->data(), frame->size());
+    return true;
+}
+
+bool SimGateway::SetNodeActive(u8 node, bool active) {
+    std::optional<Bytes> frame;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (node < 1 || node > kSimSubnetNodes) return false;
+        SimSubnetNode& n = m_state.nodes[node];
+        n.present = true;
+        n.status = active ? 4 : 0;
+        frame = Announcement(node, active ? SimNotification::kHealthy : SimNotification::kInactive);
+    }
+    return WriteAnnouncement(frame);
+}
+
+bool SimGateway::PlaceTag(u8 node, int tag) {
+    std::optional<Bytes> frame;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (node < 1 || node > kSimSubnetNodes) return false;
+        SimControllerState& controller = m_state.nodes[node].controller.state;
+        const bool present = tag >= 0 && std::size_t(tag) < controller.tags.size();
+        controller.tagInField = present ? tag : -1;
+        frame = Announcement(node, present ? SimNotification::kTagPresent : SimNotification::kTagNotPresent);
+    }
+    return WriteAnnouncement(frame);
+}
+
+bool SimGateway::SetHubInput(u8 line, bool on) {
+    std::optional<Bytes> frame;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (line < 1 || line > 16) return false;
+        const u16 bit = u16(1u << (line - 1));
+        m_state.hubInputs = on ? u16(m_state.hubInputs | bit) : u16(m_state.hubInputs & ~bit);
+        frame = Announcement(kSimGatewayNode,
+                             on ? SimNotification::kInputSet : SimNotification::kInputCleared, {line});
+    }
+    return WriteAnnouncement(frame);
+}
+
 void SimGateway::Run() {
     while (!Stopping()) {
         int client = m_client;
@@ -306,6 +367,13 @@ void SimGateway::Answer(const std::vector<u8>& command) {
             return ReplyTo(command);
         },
         [this](const u8* bytes, std::size_t count) { WriteLine(bytes, count); });
+    std::vector<Bytes> announcements;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        announcements.swap(m_afterReply);
+    }
+    for (const Bytes& frame : announcements)
+        WriteAnnouncement(frame);
 }
 
 void SimGateway::WriteLine(const u8* bytes, std::size_t count) {
@@ -335,7 +403,8 @@ std::optional<std::vector<u8>> SimGateway::ReplyTo(const std::vector<u8>& comman
     if (destination < 1 || destination > kSimSubnetNodes)
         return Frame(kError, c.Opcode(), destination, {Err::kInvalidControllerId});
     SimSubnetNode& node = m_state.nodes[destination];
-    if (!node.present) return Frame(kError, c.Opcode(), destination, {Err::kInactiveControllerId});
+    if (!node.present || node.status == 0)
+        return Frame(kError, c.Opcode(), destination, {Err::kInactiveControllerId});
     if (c.Opcode() == kPassthrough) return PassthroughReply(command, node);
     return NodeReply(command, node);
 }
@@ -397,7 +466,18 @@ std::optional<std::vector<u8>> SimGateway::GatewayReply(const std::vector<u8>& c
     case 0x2A: {
         if (!hub) return error(Err::kInvalidOpcode);
         u16 mask = c.DataWord(0);
+        const u16 before = s.hubOutputs;
         s.hubOutputs = u16((s.hubOutputs & ~mask) | (c.DataWord(2) & mask));
+        for (u8 line = 1; line <= 16; ++line) {
+            const u16 bit = u16(1u << (line - 1));
+            if ((before ^ s.hubOutputs) & bit) {
+                const bool on = s.hubOutputs & bit;
+                if (auto frame = Announcement(
+                        kSimGatewayNode, on ? SimNotification::kOutputSet : SimNotification::kOutputCleared,
+                        {line}))
+                    m_afterReply.push_back(*frame);
+            }
+        }
         return reply();
     }
     case 0x2C:
@@ -619,8 +699,10 @@ std::optional<std::vector<u8>> SimGateway::NodeReply(const std::vector<u8>& comm
         data.insert(data.end(), bytes.begin(), bytes.end());
         return direct(0x06, data);
     }
+    case 0x03: return direct(0x29, withTimeout({c.P(3), c.P(5)})); // Tag Get Block Status, blocks 0..255
     case 0x07: return direct(0x07, withTimeout({}));
     case 0x08: return direct(0x08, withTimeout({}));
+    case 0x0E: return direct(0x0E, withTimeout({c.P(2), c.P(3), c.P(4), c.P(5)}));
     case 0x0D:
     case 0x0F: { // Continuous Read: P1 the delay; length 0 stops
         Bytes data = startAndLength;

@@ -35,6 +35,18 @@ inline constexpr u8 kInvalidControllerId = 0x85;
 inline constexpr u8 kInactiveControllerId = 0x86;
 } // namespace SimGatewayError
 
+// Notification codes of the gateway's events.
+namespace SimNotification {
+inline constexpr u8 kHealthy = 1;
+inline constexpr u8 kInactive = 4;
+inline constexpr u8 kTagPresent = 8;
+inline constexpr u8 kTagNotPresent = 9;
+inline constexpr u8 kInputSet = 10;
+inline constexpr u8 kInputCleared = 11;
+inline constexpr u8 kOutputSet = 12;
+inline constexpr u8 kOutputCleared = 13;
+} // namespace SimNotification
+
 // One entry of the gateway's error log: its code, the node that had it, its time and text.
 struct SimLoggedError {
     u8 code = 0;
@@ -47,7 +59,7 @@ struct SimLoggedError {
 // macro names and lengths) and its direct-protocol brain, which answers everything else.
 struct SimSubnetNode {
     bool present = false;
-    u8 status = 4; // NodeStatus: 4 Healthy
+    u8 status = 4; // NodeStatus: 4 Healthy; 0 an inactive node, which answers no command
     std::string name;
     std::array<u8, kSimMacroCount> macroLengths{};
     std::array<std::string, kSimMacroCount> macroNames;
@@ -59,7 +71,7 @@ struct SimGatewayState {
     std::string softwareVersion = "NGA-TCP v1.2A.0";
     std::string name = "Sim Gateway";
     u8 switches = 0x03;
-    u16 notificationMask = 0x03FF;
+    u16 notificationMask = 0x03FF; // bit code - 1 lets the events announce notification code
     // Year (2 bytes, big-endian), month, day, hour, minute, second: the Set Time layout. Every reply
     // is stamped with month..second of it; it does not run on its own.
     std::array<u8, 7> time = {0x07, 0xE0, 1, 28, 14, 3, 9};
@@ -128,6 +140,15 @@ public:
     // A notification (TYPE 0xFE) about node with the code and data, stamped with the gateway's time.
     // False when no client is connected.
     bool SendNotification(u8 node, u8 code, const std::vector<u8>& data = {});
+    // Any frame of the gateway's format, a TYPE of none of the protocol's types included.
+    bool SendFrame(u8 type, u8 opcode, u8 node, const std::vector<u8>& data = {});
+
+    // Events. Each changes the state and announces itself with a notification when the mask
+    // enables its code; true when the notification went out. A hub's output changes made by Set Hub
+    // Outputs are announced the same way, after the command's reply.
+    bool SetNodeActive(u8 node, bool active); // Inactive (status 0), or back to Healthy
+    bool PlaceTag(u8 node, int tag);    // a tag of the node's controller into its field; -1 takes it away
+    bool SetHubInput(u8 line, bool on); // line 1 is input A
 
 private:
     void Run();
@@ -150,6 +171,9 @@ private:
     // The node's tag field through the network tag opcodes that no other case answers.
     std::optional<std::vector<u8>> FieldReply(const std::vector<u8>& command, SimSubnetNode& node);
     void WriteLine(const u8* bytes, std::size_t count);
+    // The notification when the mask enables it; called with the lock held.
+    std::optional<std::vector<u8>> Announcement(u8 node, u8 code, const std::vector<u8>& data = {}) const;
+    bool WriteAnnouncement(const std::optional<std::vector<u8>>& frame);
 
     SimLine m_line;
     int m_listener = -1;
@@ -165,6 +189,7 @@ private:
     bool m_passthroughEndByte = true;
     std::map<u8, u8> m_errorAnswers;
     std::map<u8, std::vector<u8>> m_cannedAnswers;
+    std::vector<std::vector<u8>> m_afterReply; // announcements of what the command being answered did
 
     std::mutex m_writeLock;    // one writer at a time; the thread also holds it to drop the client
     std::vector<u8> m_rxFrame; // the thread's own: the command being received
