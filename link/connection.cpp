@@ -28,18 +28,23 @@ CDeviceConnection::CDeviceConnection() {
     m_socket.m_pConnection = this;
 }
 
-void CDeviceConnection::LogMiscInfo(const CString& text) { Shell().AddMiscInfo(0, text); }
+void CDeviceConnection::LogMiscInfo(const CString& text) {
+    Shell().AddMiscInfo(0, text);
+}
 
 void CDeviceConnection::FeedEngine(const u8* bytes, u32 count) {
+    m_nTotalBytesReceived += count;
     for (u32 i = 0; i < count; ++i) {
-        if (m_nProtocol == PROTOCOL_NETWORK) m_ruv.ReceiveChar(bytes[i]);
-        else if (m_nProtocol == PROTOCOL_DIRECT) m_zel.ReceiveChar(bytes[i]);
+        if (m_nProtocol == PROTOCOL_NETWORK)
+            m_ruv.ReceiveChar(bytes[i]);
+        else if (m_nProtocol == PROTOCOL_DIRECT)
+            m_zel.ReceiveChar(bytes[i]);
     }
 }
 
 bool CDeviceConnection::OpenCom(u8 port, u32 baud) {
     if (m_bComConfigured || m_bComOpen) CloseComHandle(); // never leak a port opened before
-    m_nComPort = port; // the close frees the port by this number
+    m_nComPort = port;                                    // the close frees the port by this number
     if (m_bOffline) {
         MarkComPort(port, 1);
         m_bComOpen = 1;
@@ -72,6 +77,7 @@ bool CDeviceConnection::WriteCom(const u8* data, u32 length) {
         return false;
     }
     m_nBytesWritten = m_hCom.Write(data, length, m_commTimeouts);
+    m_nTotalBytesSent += m_nBytesWritten;
     if (m_nBytesWritten != length) {
         CloseComHandle();
         m_bComOpen = 0;
@@ -145,7 +151,8 @@ void CDeviceConnection::OnReceive(u8 error) {
     }
     m_nBytesRead = result > 0 ? u32(result) : 0;
     if (result <= 0) {
-        CString text = FormatText("Receive failed with error code %d", result == 0 ? 0 : m_socket.GetLastError());
+        CString text =
+            FormatText("Receive failed with error code %d", result == 0 ? 0 : m_socket.GetLastError());
         LogMiscInfo(text);
         Shell().MessageBox(text);
         return;
@@ -161,8 +168,10 @@ void CDeviceConnection::CloseTcp() {
 }
 
 bool CDeviceConnection::Disconnect() {
-    if (m_nTransport == TRANSPORT_COM) CloseCom();
-    else if (m_nTransport == TRANSPORT_TCP_INDUSTRIAL || m_nTransport == TRANSPORT_TCP_GATEWAY) CloseTcp();
+    if (m_nTransport == TRANSPORT_COM)
+        CloseCom();
+    else if (m_nTransport == TRANSPORT_TCP_INDUSTRIAL || m_nTransport == TRANSPORT_TCP_GATEWAY)
+        CloseTcp();
     m_bConnected = 0;
     return true;
 }
