@@ -185,10 +185,12 @@ void SimController::Run() {
             continue;
         }
         ssize_t got = read(m_pty.master, chunk, sizeof chunk);
-        if (got > 0)
+        if (got > 0) {
             Feed(chunk, std::size_t(got));
-        else if (got < 0 && errno != EAGAIN && errno != EINTR)
+            RecordTaken(std::size_t(got));
+        } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
             Pause(kPollMs);
+        }
     }
 }
 
@@ -442,6 +444,10 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
         }
         return reply(bytes);
     }
+
+    case 0xA0: // Download Software
+    case 0xA2: // Finalize Download
+        return DownloadReply(command);
 
     default: return ErrorFrame(kErrorUnsupportedCommand);
     }

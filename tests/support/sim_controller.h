@@ -29,6 +29,34 @@ inline constexpr int kSimMacroCount = 8;
 inline constexpr int kSimTriggerCount = 8;
 inline constexpr std::size_t kSimMacroBodySize = 255;
 
+// What the controller's firmware loader has taken of a software download, and the test's script
+// for it. Clear codes: 127 begins a block download (split or whole-file), 7 a loader download, 0..4
+// erase a flash bank of the loader, others are only recorded.
+struct SimDownload {
+    static constexpr std::size_t kFlashSize = 0x10000;
+
+    std::vector<int> clearCodes;      // every clear code received, in order
+    bool loaderMode = false;          // since clear code 7; clear code 127 ends it
+    std::vector<u8> stream;           // data-block bytes in the order accepted
+    std::vector<u8> flash;            // the loader's flash (kFlashSize), 0xFF where erased
+    std::vector<u8> written;          // 1 where a loader record wrote the byte
+    u8 erasedBanks = 0;               // bit b: bank b erased since the loader download began
+    std::vector<u32> recordAddresses; // accepted loader records, in order
+    std::vector<u8> recordBanks;      // their block bytes
+    int acceptedBlocks = 0;           // data blocks and records accepted since the download began
+    int blockFrames = 0;              // data-block and record frames received, tries included
+    int finalizeCount = 0;
+    u32 finalizeValue = 0;  // the check value of the last Finalize Download
+    std::vector<int> burns; // acceptedBlocks at each acknowledged Finalize Download
+
+    // Script: the data block or record with this index (blocks accepted before it) is answered
+    // with an error, or not at all, on every try; the same for Finalize Download and a clear code.
+    int refuseBlock = -1;
+    int ignoreBlock = -1;
+    bool ignoreFinalize = false;
+    int ignoreClearCode = -1;
+};
+
 struct SimTag {
     std::vector<u8> id;     // 8 bytes for HF tags, 12 for an EPC
     std::vector<u8> memory; // the tag's user memory
@@ -58,6 +86,7 @@ struct SimControllerState {
     u8 noTagErrorCode = 0x07; // error code of a tag command without a tag in the field
     bool continuousRead = false;
     int resetCount = 0;
+    SimDownload download;
 
     SimControllerState();
 };
@@ -78,6 +107,8 @@ public:
 
 private:
     std::optional<std::vector<u8>> ReplyTo(const std::vector<u8>& command);
+    // Download Software (all its forms) and Finalize Download.
+    std::optional<std::vector<u8>> DownloadReply(const std::vector<u8>& command);
 };
 
 // The simulators' line: a raw pseudo-terminal whose master side is non-blocking.

@@ -77,7 +77,9 @@ struct SimGatewayState {
     u8 downloadModeNode = 0;  // the node of Begin Download Mode, 0 outside it
     int softwareSegments = 0; // Download Software segments since Start Download
     bool softwareFinalized = false;
-    std::vector<u8> configImage;    // the configuration image, in 128-byte blocks
+    u16 softwareLength = 0;         // as Start Download gave it
+    std::vector<u8> softwareImage;  // the segments since Start Download, in order
+    std::vector<u8> configImage;    // the configuration memory, in 128-byte blocks (up to 416)
     std::vector<u8> configDownload; // blocks received since Start Configuration Download
     int initializeCount = 0;
     // Index = node address; 0 is unused. Nodes 1 and 2 are present and healthy.

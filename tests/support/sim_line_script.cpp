@@ -114,6 +114,7 @@ void SimLineScript::RecordDiscarded(std::size_t count) {
 void SimLineScript::RecordWrite(const u8* bytes, std::size_t count) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_writes.emplace_back(bytes, bytes + count);
+    m_bytesWritten += count;
 }
 
 void SimLineScript::Pause(int ms) {
