@@ -46,8 +46,9 @@ struct SimDownload {
     int acceptedBlocks = 0;           // data blocks and records accepted since the download began
     int blockFrames = 0;              // data-block and record frames received, tries included
     int finalizeCount = 0;
-    u32 finalizeValue = 0;  // the check value of the last Finalize Download
-    std::vector<int> burns; // acceptedBlocks at each acknowledged Finalize Download
+    u32 finalizeValue = 0;       // the check value of the last Finalize Download
+    std::vector<int> burns;      // acceptedBlocks at each acknowledged Finalize Download
+    bool restartPending = false; // burnt, and not yet reported healthy by a gateway
 
     // Script: the data block or record with this index (blocks accepted before it) is answered
     // with an error, or not at all, on every try; the same for Finalize Download and a clear code.

@@ -54,6 +54,7 @@ std::optional<std::vector<u8>> SimControllerBrain::DownloadReply(const std::vect
         d.finalizeValue = u32(data[0] << 8 | data[1]);
         if (d.ignoreFinalize) return std::nullopt;
         d.burns.push_back(d.acceptedBlocks);
+        d.restartPending = true;
         return ack();
     }
 

@@ -441,7 +441,18 @@ std::optional<std::vector<u8>> SimGateway::GatewayReply(const std::vector<u8>& c
     }
     case 0x75: s.softwareFinalized = true; return reply();
     case 0x76: s.downloadModeNode = c.P(1); return reply();
-    case 0x77: s.downloadModeNode = 0; return reply();
+    case 0x77: { // End Download Mode; a controller that burnt new firmware then restarts healthy
+        const u8 node = s.downloadModeNode;
+        s.downloadModeNode = 0;
+        Bytes frames = reply();
+        if (node >= 1 && node <= kSimSubnetNodes && s.healthyAfterDownload &&
+            s.nodes[node].controller.state.download.restartPending) {
+            s.nodes[node].controller.state.download.restartPending = false;
+            Bytes healthy = Frame(kNotification, 0x01, node, {});
+            frames.insert(frames.end(), healthy.begin(), healthy.end());
+        }
+        return frames;
+    }
     case 0x7B: s.inactiveIdScanning = c.P(0) != 0; return reply();
     case 0x80: s.configDownload.clear(); return reply();
     case 0x81: { // Download Configuration Segment: the block number comes back in MONTH and DAY

@@ -74,8 +74,9 @@ struct SimGatewayState {
     u16 hubOutputs = 0;
     std::vector<SimLoggedError> errors; // oldest first; Get Last Error reports the last one
     bool inactiveIdScanning = false;
-    u8 downloadModeNode = 0;  // the node of Begin Download Mode, 0 outside it
-    int softwareSegments = 0; // Download Software segments since Start Download
+    u8 downloadModeNode = 0;          // the node of Begin Download Mode, 0 outside it
+    bool healthyAfterDownload = true; // End Download Mode after a burn reports the node healthy
+    int softwareSegments = 0;         // Download Software segments since Start Download
     bool softwareFinalized = false;
     u16 softwareLength = 0;         // as Start Download gave it
     std::vector<u8> softwareImage;  // the segments since Start Download, in order
