@@ -26,8 +26,8 @@
 #include <QListWidget>
 #include <QSettings>
 #include <QSoundEffect>
-#include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <chrono>

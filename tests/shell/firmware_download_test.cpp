@@ -52,12 +52,6 @@ std::vector<std::size_t> BlockLengths(const std::vector<Bytes>& frames) {
     return lengths;
 }
 
-Bytes SplitStream(const Bytes& image) {
-    Bytes stream(image.begin(), image.begin() + 0x1000);
-    stream.insert(stream.end(), image.begin() + 0x7000, image.end());
-    return stream;
-}
-
 } // namespace
 
 class FirmwareDownloadTest : public QObject {
@@ -74,7 +68,7 @@ class FirmwareDownloadTest : public QObject {
             download = std::make_unique<CFirmwareDownload>(host, rules);
             download->SetTarget(&rig.Connection(), &rig.Node(1));
             download->SetImage(std::move(image), checkValue);
-            host.blocksDone = [this] { return rig.sim.State().download.acceptedBlocks; };
+            host.blocksDone = [this] { return int(rig.sim.FrameCount()) - 1; }; // the clear, then blocks
             return true;
         }
         SimDownload Loader() const { return rig.sim.State().download; }

@@ -31,6 +31,13 @@ inline Bytes RandomImage(std::size_t size, unsigned seed) {
     return image;
 }
 
+// What a split download sends of an image: 0x0000-0x0FFF, then 0x7000 to the end.
+inline Bytes SplitStream(const Bytes& image) {
+    Bytes stream(image.begin(), image.begin() + 0x1000);
+    if (image.size() > 0x7000) stream.insert(stream.end(), image.begin() + 0x7000, image.end());
+    return stream;
+}
+
 inline bool WriteFile(const std::string& path, const Bytes& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;

@@ -30,6 +30,8 @@ public:
 
     // Every well-formed command frame received, whole and in order.
     std::vector<std::vector<u8>> ReceivedFrames() const;
+    // How many frames ReceivedFrames holds, without copying them.
+    std::size_t FrameCount() const;
     // True once at least count frames have been received; false when the time ran out first.
     bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
     void ClearReceivedFrames();
