@@ -66,7 +66,7 @@ SimControllerState::SimControllerState() {
               0x44, 0x00, 0x00, 0x00, 0x02, 0x02, 0x02, 'D',  0x05};
     mfrId = {0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78};
     for (std::size_t r = 0; r < registers.size(); ++r)
-        registers[r] = u8(r ^ 0xA5);
+        registers[r] = u8(r ^ 0xA5); // also what Restore Default Registers Values puts back
     // 250 mW, FCC, EPC Class1 Gen2, Q 4, modulation 2, session 1 on channel 5, hopping.
     uhf = {0x00, 0xFA, 0x02, 0x03, 0x04, 0x02, 0x00, 0x51, 0x01};
     SimTag first{{0xE0, 0x04, 0x01, 0x00, 0x12, 0x34, 0x56, 0x78}, std::vector<u8>(256)};
@@ -369,6 +369,15 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
     case 0x20: // Set Registers: address, count 1, value
         if (data.Count() < 3) return ErrorFrame(kErrorGeneralSyntax);
         s.registers[data.At(0)] = data.At(2);
+        return reply();
+
+    case 0xDD: // Restore Default Registers Values
+        for (std::size_t r = 0; r < s.registers.size(); ++r)
+            s.registers[r] = u8(r ^ 0xA5);
+        ++s.registerRestores;
+        return reply();
+    case 0xDC: // Save Register Values
+        ++s.registerSaves;
         return reply();
 
     case 0x21: { // Get Registers: first address, count

@@ -81,6 +81,8 @@ struct SimControllerState {
     u8 inputs = 0;
     u8 outputs = 0;
     std::array<u8, 256> registers{};
+    int registerRestores = 0;
+    int registerSaves = 0;
     std::array<u8, 9> uhf{};
     std::vector<SimTag> tags;
     int tagInField = 0;       // index into tags; -1 when no tag is in the field
