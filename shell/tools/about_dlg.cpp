@@ -35,8 +35,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     texts->addWidget(Text("applicationName", kApplicationNameText, this));
     texts->addWidget(Text("version", kVersionText, this));
     texts->addWidget(Text("buildDate", kBuildDateText, this));
-    texts->addWidget(Text("legalNotice", kLegalNoticeText, this));
-    texts->addWidget(Text("maker", kMakerText, this));
+    // Lines without text take no room.
+    for (QLabel* line : {Text("legalNotice", kLegalNoticeText, this), Text("maker", kMakerText, this)}) {
+        line->setVisible(!line->text().isEmpty());
+        texts->addWidget(line);
+    }
     int index = 0;
     for (const char* paragraph : kDisclaimers) {
         QLabel* label = Text(index++ == 0 ? "disclaimer1" : "disclaimer2", paragraph, this);
@@ -51,6 +54,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     buttons->button(QDialogButtonBox::Ok)->setObjectName("ok");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addLayout(row);
     layout->addWidget(buttons);
     setMinimumWidth(480);

@@ -107,6 +107,7 @@ void CMultiControllerUpdateDlg::BuildControls() {
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->verticalHeader()->setVisible(false);
+    m_pList->verticalHeader()->setDefaultSectionSize(m_listFont.pixelSize() + 8);
     m_pList->setIconSize(kTreeImageSize);
     for (int column = 0; column < int(std::size(kColumns)); ++column) {
         m_pList->setHorizontalHeaderItem(column,
@@ -158,6 +159,8 @@ void CMultiControllerUpdateDlg::BuildControls() {
     m_pStopAfterCurrent = Button("Stop After Current Controller", "stopAfterCurrent", this);
     m_pStopAfterCurrent->setEnabled(false);
     m_pStopLabel = Text("stopText", this);
+    m_pStopLabel->setMinimumWidth(
+        m_pStopLabel->fontMetrics().horizontalAdvance(QStringLiteral("Will Stop...")) + 8);
     m_pUpdateControllers = Button("Update Controllers", "updateControllers", this);
     m_pClose = Button("Close", "close", this);
     auto* buttons = new QHBoxLayout;

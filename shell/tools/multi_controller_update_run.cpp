@@ -51,7 +51,11 @@ void CMultiControllerUpdateDlg::SetRunButtons(bool running) {
     m_pStopAfterCurrent->setEnabled(running);
     m_pLogOption->setEnabled(!running);
     m_pRegisterOption->setEnabled(!running);
-    m_pList->setEnabled(!running);
+    // The rows stay readable during a run; only their check marks are held.
+    for (int row = 0; row < m_pList->rowCount(); ++row)
+        if (QTableWidgetItem* item = m_pList->item(row, 0))
+            item->setFlags(running ? item->flags() & ~Qt::ItemIsUserCheckable
+                                   : item->flags() | Qt::ItemIsUserCheckable);
 }
 
 void CMultiControllerUpdateDlg::Abort(bool restoreSubnet) {

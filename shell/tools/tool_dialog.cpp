@@ -59,6 +59,9 @@ void CToolDlg::RunServiceRound() {
 void CToolDlg::BuildFileRows(const char* instruction, const char* pathLabel, const char* statusLabel,
                              const char* startText, const char* startName) {
     m_pLayout = new QVBoxLayout(this);
+    // The window grows to the height its wrapped texts need at its width.
+    m_pLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    setMinimumWidth(520);
     m_pInstruction = new QLabel(QString::fromLatin1(instruction), this);
     m_pInstruction->setObjectName("instruction");
     m_pInstruction->setWordWrap(true);
