@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <deque>
@@ -207,12 +208,28 @@ private slots:
         QVERIFY(Start(app, Offline(2)));
         const QStringList normalPages = PageClasses(app);
         QVERIFY(normalPages.contains("CSerialControllerPage"));
-        const char* maintenanceOnly[] = {"actionNormal", "actionChangePassword",
-                                         "actionRestoreRegisterDefaults", "actionMultipleControllerUpdate"};
+        const QStringList maintenanceOnly = {"actionNormal", "actionChangePassword",
+                                             "actionRestoreRegisterDefaults",
+                                             "actionMultipleControllerUpdate"};
+        // Every other command is offered at both levels ("Sound" needs a sound device, which this
+        // run has not).
+        auto othersEnabled = [&] {
+            app.MainFrame()->UpdateCommandStates();
+            for (QAction* action : app.MainFrame()->findChildren<QAction*>()) {
+                const QString name = action->objectName();
+                if (!name.startsWith("action") || maintenanceOnly.contains(name) ||
+                    name == "actionMaintenance" || name == "actionSound" || action->menu() ||
+                    !action->isVisible())
+                    continue;
+                if (!action->isEnabled()) return name;
+            }
+            return QString();
+        };
+        QCOMPARE(othersEnabled(), QString());
         app.MainFrame()->UpdateCommandStates();
         QVERIFY(Action(app, "actionMaintenance")->isEnabled());
-        for (const char* name : maintenanceOnly)
-            QVERIFY2(!Action(app, name)->isEnabled(), name);
+        for (const QString& name : maintenanceOnly)
+            QVERIFY2(!Action(app, qPrintable(name))->isEnabled(), qPrintable(name));
         QVERIFY(!Action(app, "actionShowDsfidOptions")->isVisible());
         closer.seen.clear();
 
@@ -226,8 +243,9 @@ private slots:
         QVERIFY(!stored.IsEmpty() && stored.Find(kInitialPassword) < 0);
         app.MainFrame()->UpdateCommandStates();
         QVERIFY(!Action(app, "actionMaintenance")->isEnabled());
-        for (const char* name : maintenanceOnly)
-            QVERIFY2(Action(app, name)->isEnabled(), name);
+        for (const QString& name : maintenanceOnly)
+            QVERIFY2(Action(app, qPrintable(name))->isEnabled(), qPrintable(name));
+        QCOMPARE(othersEnabled(), QString());
         QVERIFY(Action(app, "actionShowDsfidOptions")->isVisible());
         QVERIFY(PageClasses(app).contains("CSerialControllerPageEng"));
 
@@ -318,6 +336,39 @@ private slots:
         const CNode& own = gateway.m_aNodes[kGatewayNodeAddress];
         QCOMPARE(own.m_nReadCount, 7u);
         QCOMPARE(own.m_strLastError, CString("Tag Not Found"));
+    }
+
+    // On a gateway the gateway commands act: the configuration dialogs open (and are closed with
+    // their Cancel button); the controller configuration commands ask for their file.
+    void commandsThatOpenDialogs() {
+        ModalBoxCloser closer;
+        CQuillmarkApp app;
+        QVERIFY(Start(app, Offline(17, "10.1.2.3")));
+        closer.seen.clear();
+        QStringList opened;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || qobject_cast<QMessageBox*>(modal)) return;
+            opened << modal->objectName() + " " + modal->windowTitle();
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                opened.last() += " " + files->selectedNameFilter();
+                files->reject();
+            } else if (auto* cancel = modal->findChild<QPushButton*>("cancel")) {
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        });
+        user.start();
+        Choose(app, "actionRefreshNodeStatus");
+        Choose(app, "actionSaveGatewayConfiguration");
+        Choose(app, "actionLoadGatewayConfiguration");
+        g_pPropView->Tree()->setCurrentItem(g_pPropView->Tree()->topLevelItem(0)->child(0)); // node 1
+        Choose(app, "actionSaveControllerConfiguration");
+        QCOMPARE(opened, (QStringList{"saveGatewayConfigDlg Save Gateway/Hub Configuration",
+                                      "loadGatewayConfigDlg Load Gateway/Hub Configuration",
+                                      "saveFileDialog Save As Controller Configuration (*.NCFG *.ncfg)"}));
+        QVERIFY(closer.seen.empty());
     }
 
     void displayTagDataAs() {

@@ -245,11 +245,21 @@ private slots:
         QCOMPARE(rig.Connection().m_dResponseTimeout, kDefaultResponseTimeout);
     }
 
-    // A block the controller refuses: the procedure's message, the gateway back in normal mode.
+    // A block the controller refuses, or leaves unanswered: ten tries, the procedure's message, the
+    // gateway back in normal mode.
+    void refusedBlockBehindGateway_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("refused") << true;
+        QTest::newRow("unanswered") << false;
+    }
     void refusedBlockBehindGateway() {
+        QFETCH(bool, answered);
         GatewayRig rig;
         QVERIFY(rig.Open());
-        rig.sim.Update([](SimGatewayState& s) { s.nodes[1].controller.state.download.refuseBlock = 3; });
+        rig.sim.Update([answered](SimGatewayState& s) {
+            SimDownload& download = s.nodes[1].controller.state.download;
+            (answered ? download.refuseBlock : download.ignoreBlock) = 3;
+        });
         g_pCurrentNode = &rig.Node(1);
         Session session(rig);
         session.TypePath(Firmware("node1_0001.BIN", RandomImage(0x7800, 5)));
@@ -257,6 +267,7 @@ private slots:
         QCOMPARE(rig.shell.messageBoxes, std::vector<CString>{"Download Failure at Address    180."});
         QCOMPARE(rig.sim.State().downloadModeNode, u8(0));
         QCOMPARE(rig.sim.State().nodes[1].controller.state.download.finalizeCount, 0);
+        QCOMPARE(rig.sim.State().nodes[1].controller.state.download.blockFrames, 3 + 10);
         QVERIFY(!session.hiddenWhileRunning);
         QVERIFY(session.Ended());
         QCOMPARE(rig.Connection().m_nWaitMode, u8(WAIT_RESPONSE));
