@@ -25,20 +25,28 @@ constexpr u8 kNoNotification = 0xFF;
 constexpr u8 kSubnet9600 = 0;
 constexpr u8 kSubnet115200 = 4;
 
-// The subnet speed a controller type is updated at; false for the types that leave it alone.
-bool UpdateSubnetSpeed(u8 type, u8& index) {
+// The types updated at 115200 baud, which are also the ones whose firmware files go by "*.BIN";
+// types 0 and 1 are updated at 9600 baud, the rest leave the subnet speed alone.
+bool IsFastUpdateType(u8 type) {
     switch (type) {
-    case 0:
-    case 1: index = kSubnet9600; return true;
     case 2:
     case 3:
     case 4:
     case 9:
     case 12:
     case 13:
-    case 14: index = kSubnet115200; return true;
+    case 14: return true;
     default: return false;
     }
+}
+
+bool UpdateSubnetSpeed(u8 type, u8& index) {
+    if (type == 0 || type == 1) {
+        index = kSubnet9600;
+        return true;
+    }
+    index = kSubnet115200;
+    return IsFastUpdateType(type);
 }
 
 } // namespace
@@ -75,7 +83,7 @@ bool CMultiControllerUpdateDlg::ChooseFiles(u8 type) {
     if (type == 0 || type == 1) {
         path = "41-9386_*.BIN";
         filter = FormatText("%s Firmware (41-9386_*.BIN)|41-9386_*.BIN||", typeName);
-    } else {
+    } else if (IsFastUpdateType(type)) {
         path = "*.BIN";
         filter = FormatText("%s Firmware (*.BIN)|*.BIN||", typeName);
     }
