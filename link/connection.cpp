@@ -53,6 +53,7 @@ void CDeviceConnection::MarkConnectionLost() {
 }
 
 void CDeviceConnection::FeedEngine(const u8* bytes, u32 count) {
+    m_nTotalBytesReceived += count;
     for (u32 i = 0; i < count; ++i) {
         if (m_nProtocol == PROTOCOL_NETWORK)
             m_ruv.ReceiveChar(bytes[i]);
@@ -98,6 +99,7 @@ bool CDeviceConnection::WriteCom(const u8* data, u32 length) {
         return false;
     }
     m_nBytesWritten = m_hCom.Write(data, length, m_commTimeouts);
+    m_nTotalBytesSent += m_nBytesWritten;
     if (m_nBytesWritten != length) {
         CloseComHandle();
         m_bComOpen = 0;

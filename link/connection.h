@@ -249,6 +249,9 @@ public:
     u8 m_nWaitMode = WAIT_RESPONSE;
     u32 m_nBytesWritten = 0;
     u32 m_nBytesRead = 0;
+    // Every byte handed to the line and every byte taken from it, for the life of the record.
+    std::uint64_t m_nTotalBytesSent = 0;
+    std::uint64_t m_nTotalBytesReceived = 0;
     CString m_strHost;
     u8 m_aIpAddress[4] = {};
     u8 m_aSubnetMask[4] = {};

@@ -12,7 +12,8 @@ constexpr u8 kPassthroughOpcode = 0x7A;
 
 // Opcodes whose missing reply counts as answered: the device resets instead of answering.
 bool IsTimeoutExempt(u8 protocol, u8 opcode) {
-    if (protocol == PROTOCOL_NETWORK) return opcode == 0x54 || opcode == 0x61 || opcode == 0x75 || opcode == 0x7A;
+    if (protocol == PROTOCOL_NETWORK)
+        return opcode == 0x54 || opcode == 0x61 || opcode == 0x75 || opcode == 0x7A;
     if (protocol == PROTOCOL_DIRECT) return opcode == 0x35;
     return false;
 }
@@ -45,7 +46,8 @@ bool CDeviceConnection::Send(u8 node, const u8* frame, u32 length) {
     record.m_bError = 0;
     record.m_bResponding = 0;
     record.m_nLastOpcode = 0;
-    if (m_nTransport == TRANSPORT_COM) SendCom(node, frame, length);
+    if (m_nTransport == TRANSPORT_COM)
+        SendCom(node, frame, length);
     else if (m_nTransport == TRANSPORT_TCP_INDUSTRIAL || m_nTransport == TRANSPORT_TCP_GATEWAY)
         SendTcp(node, frame, length);
     return true;
@@ -60,7 +62,9 @@ bool CDeviceConnection::SendCom(u8 node, const u8* frame, u32 length) {
 
 bool CDeviceConnection::SendTcp(u8 node, const u8* frame, u32 length) {
     if (m_bOffline) return true;
-    if (m_socket.Send(frame, length) == CTcpSocket::kSocketError) return false;
+    const int sent = m_socket.Send(frame, length);
+    if (sent == CTcpSocket::kSocketError) return false;
+    m_nTotalBytesSent += u32(sent);
     WaitAfterSend(node, frame, length);
     return true;
 }
@@ -72,20 +76,22 @@ void CDeviceConnection::WaitAfterSend(u8 node, const u8* frame, u32 length) {
         break;
     case WAIT_RESPONSE:
         // The opcode is byte 5 of a network frame and byte 4 of a direct one.
-        if (m_nProtocol == PROTOCOL_NETWORK && length > 5) WaitForResponse(node, frame[5]);
-        else if (m_nProtocol == PROTOCOL_DIRECT && length > 4) WaitForResponse(node, frame[4]);
+        if (m_nProtocol == PROTOCOL_NETWORK && length > 5)
+            WaitForResponse(node, frame[5]);
+        else if (m_nProtocol == PROTOCOL_DIRECT && length > 4)
+            WaitForResponse(node, frame[4]);
         break;
     case WAIT_ANY_RESPONSE:
         if (m_nProtocol == PROTOCOL_NETWORK) WaitForAnyResponse(node);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void CDeviceConnection::LogTimeout(CNode& record, const CString& text) {
     Shell().AddEntry(LOG_TIMEOUT, CString(), CString(), record.m_strShortKindName,
-                     m_pDevice ? m_pDevice->m_strPort : CString(), record.m_strLabel, text, CString(), nullptr, 0);
+                     m_pDevice ? m_pDevice->m_strPort : CString(), record.m_strLabel, text, CString(),
+                     nullptr, 0);
 }
 
 bool CDeviceConnection::WaitForResponse(u8 node, u8 opcode) {
@@ -101,8 +107,10 @@ bool CDeviceConnection::WaitForResponse(u8 node, u8 opcode) {
     if (answered || IsTimeoutExempt(m_nProtocol, opcode)) return true;
     if (m_bConnectionLost) return false; // its own line says so; no timeout
     CString name;
-    if (m_nProtocol == PROTOCOL_NETWORK) CRuvProtocol::GetCommandName(opcode, name, m_pDevice);
-    else if (m_nProtocol == PROTOCOL_DIRECT) CZelProtocol::GetCommandName(opcode, name);
+    if (m_nProtocol == PROTOCOL_NETWORK)
+        CRuvProtocol::GetCommandName(opcode, name, m_pDevice);
+    else if (m_nProtocol == PROTOCOL_DIRECT)
+        CZelProtocol::GetCommandName(opcode, name);
     LogTimeout(record, FormatText("%s Response Timeout (Opcode=0x%02X)", name.GetString(), opcode));
     return false;
 }

@@ -165,6 +165,7 @@ public:
     CTime m_timeLastWrite;
     CTime m_timeLastError;
     CTime m_timeLastNotification;
+    CTime m_timeDownloadStart; // when the multiple controller update began this node's download
     u32 m_nReadCount = 0;
     u32 m_nWriteCount = 0;
     u32 m_nErrorCount = 0;

@@ -4,15 +4,12 @@
 
 #include "link/config_file.h"
 #include "link/device.h"
+#include "link/file_io.h"
 #include "link/node.h"
 #include "link/shell_services.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -110,86 +107,6 @@ bool ExpectMarker(FileCursor& cursor, u8 marker, const char* section, CString& e
     }
     if (byte != marker) {
         error = FormatText("0x%02X stands where the marker 0x%02X after %s belongs", byte, marker, section);
-        return false;
-    }
-    return true;
-}
-
-CString ErrnoText(int error) {
-    return CString(std::strerror(error));
-}
-
-// The whole of a regular file, but never more than one byte past the largest acceptable size, so
-// that an oversized file is refused without being read into memory.
-bool ReadWholeFile(const CString& path, std::vector<u8>& contents, CString& error) {
-    const int fd = ::open(path.GetString(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = ErrnoText(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : CString("it is not a regular file");
-        ::close(fd);
-        return false;
-    }
-    contents.assign(Ncfg::kMaxFileSize + 1, 0);
-    std::size_t filled = 0;
-    while (filled < contents.size()) {
-        const ssize_t got = ::read(fd, contents.data() + filled, contents.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = ErrnoText(errno);
-            ::close(fd);
-            contents.clear();
-            return false;
-        }
-        if (got == 0) break;
-        filled += std::size_t(got);
-    }
-    ::close(fd);
-    contents.resize(filled);
-    return true;
-}
-
-// Permissions for the replacement: those of the file it replaces, else what a plain create gives.
-mode_t ReplacementMode(const CString& path) {
-    struct stat info {};
-    if (::stat(path.GetString(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, const std::vector<u8>& contents) {
-    std::size_t written = 0;
-    while (written < contents.size()) {
-        const ssize_t put = ::write(fd, contents.data() + written, contents.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        written += std::size_t(put);
-    }
-    return true;
-}
-
-// Writes a temporary file beside the target and renames it over the target, so that a failure at
-// any point leaves an existing file as it was.
-bool WriteFileReplacing(const CString& path, const std::vector<u8>& contents, CString& error) {
-    std::string temporary = path.str() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = ErrnoText(errno);
-        return false;
-    }
-    errno = 0;
-    const bool complete =
-        ::fchmod(fd, ReplacementMode(path)) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
-    int failure = complete ? 0 : (errno ? errno : EIO); // a short write need not set errno
-    if (::close(fd) != 0 && complete) failure = errno;
-    if (failure == 0 && ::rename(temporary.c_str(), path.GetString()) != 0) failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
-        error = ErrnoText(failure);
         return false;
     }
     return true;
@@ -363,7 +280,7 @@ void CNode::LoadConfigurationFile() {
 
     std::vector<u8> file;
     CString error;
-    if (!ReadWholeFile(path, file, error)) {
+    if (!ReadWholeFile(path, Ncfg::kMaxFileSize, file, error)) {
         Shell().MessageBox(FormatText("Unable to open %s: %s", path.GetString(), error.GetString()));
         return;
     }

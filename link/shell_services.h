@@ -19,7 +19,16 @@ enum LogEntryKind : u8 {
 // The sounds the reply handlers play: the two chosen in the Options menu and the event sounds.
 enum class SoundId { TagRead, ReadWriteError, Wave242, Wave243, Wave244, Wave245, Wave246, Wave247, Wave249 };
 
-enum MessageBoxType { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4 };
+// Buttons, and for an "OK" box the icon: MB_ICONSTOP and MB_ICONINFORMATION stand alone as OK boxes
+// with that icon. A plain box shows a warning icon, a Yes/No box a question.
+enum MessageBoxType {
+    MB_OK = 0,
+    MB_OKCANCEL = 1,
+    MB_YESNO = 4,
+    MB_ICONSTOP = 0x10,
+    MB_ICONINFORMATION = 0x40,
+};
+inline constexpr int kMessageBoxButtons = 0x0F;
 enum MessageBoxResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // Everything the link layer needs of the application shell. The Qt shell implements it; tests use

@@ -11,12 +11,15 @@ public:
     virtual ~IClock() = default;
     virtual std::int64_t NowMs() = 0;
     virtual std::time_t WallNow() = 0;
+    // Blocks the thread for ms without dispatching anything; a virtual clock just moves on.
+    virtual void Sleep(std::int64_t ms) = 0;
 };
 
 class RealClock final : public IClock {
 public:
     std::int64_t NowMs() override;
     std::time_t WallNow() override;
+    void Sleep(std::int64_t ms) override;
 };
 
 class VirtualClock final : public IClock {
@@ -24,6 +27,7 @@ public:
     explicit VirtualClock(std::time_t wallStart = 1767225600) : m_wallStart(wallStart) {}
     std::int64_t NowMs() override { return m_nowMs; }
     std::time_t WallNow() override { return m_wallStart + std::time_t(m_nowMs / 1000); }
+    void Sleep(std::int64_t ms) override { AdvanceMs(ms > 0 ? ms : 0); }
     void AdvanceMs(std::int64_t ms) { m_nowMs += ms; }
 
 private:

@@ -1,4 +1,6 @@
 #include "shell/connect_dlg.h"
+
+#include "shell/about_texts.h"
 #include "shell/latin1.h"
 
 #include "link/app_state.h"
@@ -57,12 +59,6 @@ int DefaultTcpPort(int deviceType) {
 }
 
 namespace {
-
-// The same texts as the About box.
-constexpr const char* kApplicationNameText = "Quillmark Configuration Tool";
-constexpr const char* kVersionText = "Version  4.5.0.0";
-constexpr const char* kLegalNoticeText = "";
-constexpr const char* kMakerText = "";
 
 constexpr const char* kBaudTexts[] = {"9600", "19200", "38400", "57600", "115200", "Auto Detect"};
 constexpr const char* kDefaultIpParts[4] = {"192", "168", "253", "110"};

@@ -155,7 +155,7 @@ int QtShellServices::MessageBox(const CString& text, MessageBoxType type) {
     box.setObjectName(QStringLiteral("messageBox"));
     box.setWindowTitle(QString::fromLatin1(kMessageBoxTitle));
     box.setText(Latin1(text));
-    switch (type) {
+    switch (type & kMessageBoxButtons) {
     case MB_OKCANCEL:
         box.setIcon(QMessageBox::Warning);
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -169,7 +169,12 @@ int QtShellServices::MessageBox(const CString& text, MessageBoxType type) {
         return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
     case MB_OK:
     default:
-        box.setIcon(QMessageBox::Warning);
+        if (type & MB_ICONSTOP)
+            box.setIcon(QMessageBox::Critical);
+        else if (type & MB_ICONINFORMATION)
+            box.setIcon(QMessageBox::Information);
+        else
+            box.setIcon(QMessageBox::Warning);
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
         return IDOK;
@@ -203,7 +208,9 @@ bool QtShellServices::RunFileDialog(bool save, const CString& filter, const CStr
     while (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
-    if (!path.IsEmpty()) {
+    // A proposed name with wildcards ("*.BIN") only repeats the filter: nothing to preselect.
+    const bool wildcard = path.Find('*') >= 0 || path.Find('?') >= 0;
+    if (!path.IsEmpty() && !wildcard) {
         const QFileInfo proposed(PathToQt(path));
         if (proposed.path() != QStringLiteral(".")) dialog.setDirectory(proposed.absolutePath());
         dialog.selectFile(proposed.fileName());

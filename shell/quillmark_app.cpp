@@ -89,6 +89,7 @@ BOOL CQuillmarkApp::InitInstance(int argc, char** argv) {
     SetSocketNotifier(m_pSocketNotifier.get());
 
     m_pMainWnd = std::make_unique<CMainFrame>(*this);
+    ConnectAppCommands();
 
     m_bMaintenance = 0;
     m_bUhfPowerPending = 0;

@@ -54,6 +54,27 @@ public:
     // The connect flow that ends start-up; it opens the device network window and the connect dialog.
     virtual void RunConnectFlow();
 
+    // The main menu's application commands and their menu states.
+    void ConnectAppCommands();
+    void OnAppAbout();
+    void OnRefreshNodeStatus();
+    void OnDisplayTagData(u8 hex);
+    void OnResetCounters();
+    void OnSaveControllerConfiguration();
+    void OnLoadControllerConfiguration();
+    void OnSaveGatewayConfiguration();
+    void OnLoadGatewayConfiguration();
+    void OnMultipleControllerUpdate();
+    // The gateway and hub software update; no menu item leads here, the control page's button does.
+    void OnGatewayUpdate();
+    void OnClearLogWindow();
+    void OnRunMacroTool();
+    void OnRestoreRegisterDefaults();
+    // Options > Switch User Level.
+    void OnMaintenanceLogin();
+    void OnNormalLevel();
+    void OnChangePassword();
+
     // The connect flow, also run by Connect > Connect New Device: the connect dialog, a free slot, the
     // connection; after a failure "Unable to connect!" and the dialog again, until the user connects
     // or cancels.

@@ -78,29 +78,13 @@ TEST(SimControllerServicesTest, CountersCountInTagMemory) {
     EXPECT_EQ(brain.Answer(counter(0xD0, 0x00, {0x01}, Bytes(8, 0x77))), ZelFrameOf(0xFF, {0x07}));
 }
 
-TEST(SimControllerServicesTest, DownloadAssemblesTheImageItAcknowledges) {
+// Read Flash reports the loader's flash: what a download wrote, erased flash elsewhere.
+TEST(SimControllerServicesTest, ReadFlashShowsTheLoadersFlash) {
     SimControllerBrain brain;
-    const u8 type = brain.state.config[SimConfig::kControllerType];
-    EXPECT_EQ(brain.Answer(ZelFrameOf(0xA0, {type, 0x80 | 127})), ZelFrameOf(0xA0));
-    EXPECT_EQ(brain.Answer(ZelFrameOf(0xA0, {type, 0x00, 0x01, 0x02, 0x03, 0x06})), ZelFrameOf(0xA0));
-    EXPECT_EQ(brain.Answer(ZelFrameOf(0xA0, {type, 0x00, 0xFF, 0x02, 0x01})), ZelFrameOf(0xA0));
-    EXPECT_EQ(brain.Answer(ZelFrameOf(0xA0, {type, 0x00, 0x01, 0x02, 0x00})), ZelFrameOf(0xFF, {0x33}));
-    EXPECT_EQ(brain.Answer(ZelFrameOf(0xA0, {u8(type + 1), 0x00, 0x01, 0x01})), ZelFrameOf(0xFF, {0x31}));
-    EXPECT_EQ(brain.state.downloadImage, (Bytes{0x01, 0x02, 0x03, 0xFF, 0x02}));
-    EXPECT_EQ(brain.state.downloadBlocks, 2u);
-
-    // Loader records land at their address; every byte of a record sums to 0.
-    EXPECT_EQ(brain.Answer(ZelFrameOf(0xA0, {type, 0x80 | 7})), ZelFrameOf(0xA0));
-    EXPECT_EQ(brain.Answer(ZelFrameOf(0xA0, {type, 0x00, 0x02, 0x00, 0x04, 0x00, 0xAA, 0xBB, 0x95})),
-              ZelFrameOf(0xA0));
-    EXPECT_EQ(brain.Answer(ZelFrameOf(0xA0, {type, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11, 0x00})),
-              ZelFrameOf(0xFF, {0x33}));
-    EXPECT_EQ(brain.state.downloadImage, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0xBB}));
-    EXPECT_EQ(brain.state.downloadClearCodes, (Bytes{127, 7}));
+    brain.state.download.flash.assign(SimDownload::kFlashSize, 0xFF);
+    brain.state.download.flash[4] = 0xAA;
+    brain.state.download.flash[5] = 0xBB;
     EXPECT_EQ(brain.Answer(ZelFrameOf(0xA6, {0x00, 0x04, 0x00, 0x03})), ZelFrameOf(0xA6, {0xAA, 0xBB, 0xFF}));
-
-    EXPECT_EQ(brain.Answer(ZelFrameOf(0xA2, {0x1A, 0x2B})), ZelFrameOf(0xA2));
-    EXPECT_EQ(brain.state.finalizeData, (Bytes{0x1A, 0x2B}));
 }
 
 TEST(SimControllerServicesTest, KeysAddressAndSettingsAreKept) {

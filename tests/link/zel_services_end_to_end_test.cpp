@@ -165,9 +165,9 @@ TEST_F(ZelServicesEndToEndTest, DownloadBlocksAreAcknowledgedAndAssembled) {
         EXPECT_TRUE(acknowledged([&] { connection().FinalizeDownload(1, 0x1A2B); }));
 
         const SimControllerState s = sim.State();
-        EXPECT_EQ(s.downloadImage, image);
-        EXPECT_EQ(s.downloadBlocks, 3u);
-        EXPECT_EQ(s.finalizeData, (Bytes{0x1A, 0x2B}));
+        EXPECT_EQ(s.download.stream, image);
+        EXPECT_EQ(s.download.acceptedBlocks, 3);
+        EXPECT_EQ(s.download.finalizeValue, 0x1A2Bu);
         // Download Software frames, the clear form too, and their completions are logged only with
         // the switch; the rest always.
         std::vector<CString> expected(slow ? 4 : 0, "Download Software Complete");

@@ -325,9 +325,8 @@ private slots:
         emit options->aboutToShow();
         QVERIFY(dsfid->isChecked());
 
-        // Items whose commands are built elsewhere stay greyed until they get one.
+        // A handler given again replaces the one before.
         QAction* about = Action(app, "actionAbout");
-        QVERIFY(!about->isEnabled());
         int abouts = 0;
         frame->SetCommandHandler(ID_APP_ABOUT, [&abouts] { ++abouts; });
         QVERIFY(about->isEnabled());

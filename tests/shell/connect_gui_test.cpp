@@ -359,6 +359,7 @@ public:
     FastClock& operator=(const FastClock&) = delete;
     std::int64_t NowMs() override { return m_real.NowMs() * m_factor; }
     std::time_t WallNow() override { return m_real.WallNow(); }
+    void Sleep(std::int64_t ms) override { m_real.Sleep(ms / m_factor); }
 
 private:
     RealClock m_real;
@@ -379,9 +380,7 @@ private:
     PrivateHome m_home;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_home.Install());
-    }
+    void initTestCase() { QVERIFY(m_home.Install()); }
 
     void init() {
         PrivateHome::ClearSettings();

@@ -65,4 +65,6 @@ private:
 };
 
 // A connect dialog that the user cancels at once, so that start-up ends without a modal dialog.
-inline std::optional<ConnectChoices> CancelConnectDialog(QWidget*) { return std::nullopt; }
+inline std::optional<ConnectChoices> CancelConnectDialog(QWidget*) {
+    return std::nullopt;
+}

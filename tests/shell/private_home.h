@@ -18,8 +18,8 @@ public:
     QString FilePath(const QString& name) const { return m_home.filePath(name); }
 
     static void ClearSettings() {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Local AppWizard-Generated Applications",
-                           "Quillmark Configuration Tool");
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                           "Local AppWizard-Generated Applications", "Quillmark Configuration Tool");
         settings.remove("Quillmark");
         settings.sync();
     }

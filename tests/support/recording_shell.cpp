@@ -8,10 +8,12 @@ void RecordingShell::AddEntry(u8 kind, const CString&, const CString&, const CSt
     LoggedRow row{kind, deviceKindName, port, nodeLabel, detail, tagData, {}};
     if (raw && rawLength) row.raw.assign(raw, raw + rawLength);
     rows.push_back(std::move(row));
+    if (onRow) onRow(rows.back());
 }
 
 void RecordingShell::AddMiscInfo(u32, const CString& text) {
     rows.push_back(LoggedRow{0, {}, {}, {}, text, {}, {}});
+    if (onRow) onRow(rows.back());
 }
 
 void RecordingShell::RemoveDevice(CDevice* device) {
@@ -34,13 +36,14 @@ CString RecordingShell::GetGatewayErrorText(u8 code) {
 
 int RecordingShell::MessageBox(const CString& text, MessageBoxType type) {
     messageBoxes.push_back(text);
+    messageBoxTypes.push_back(type);
     if (onMessageBox) onMessageBox(text);
     if (!messageBoxAnswers.empty()) {
         int answer = messageBoxAnswers.front();
         messageBoxAnswers.pop_front();
         return answer;
     }
-    return type == MB_YESNO ? IDYES : IDOK;
+    return (type & kMessageBoxButtons) == MB_YESNO ? IDYES : IDOK;
 }
 
 static bool AnswerFileDialog(std::deque<CString>& answers, CString& path) {
@@ -50,11 +53,13 @@ static bool AnswerFileDialog(std::deque<CString>& answers, CString& path) {
     return !path.IsEmpty();
 }
 
-bool RecordingShell::GetOpenFileName(const CString&, const CString&, CString& path) {
+bool RecordingShell::GetOpenFileName(const CString& filter, const CString& extension, CString& path) {
+    fileDialogs.push_back({false, filter, extension, path});
     return AnswerFileDialog(fileDialogAnswers, path);
 }
 
-bool RecordingShell::GetSaveFileName(const CString&, const CString&, CString& path) {
+bool RecordingShell::GetSaveFileName(const CString& filter, const CString& extension, CString& path) {
+    fileDialogs.push_back({true, filter, extension, path});
     return AnswerFileDialog(fileDialogAnswers, path);
 }
 
@@ -94,4 +99,6 @@ void RecordingShell::Clear() {
     sounds.clear();
     demoText.clear();
     messageBoxes.clear();
+    messageBoxTypes.clear();
+    fileDialogs.clear();
 }

@@ -19,6 +19,14 @@ struct LoggedRow {
     std::vector<u8> raw;
 };
 
+// One file dialog as the code asked for it: save or open, filter, default extension, proposed name.
+struct FileDialogCall {
+    bool save = false;
+    CString filter;
+    CString defaultExtension;
+    CString proposed;
+};
+
 // The shell as tests see it: records every log row, refresh and message box, answers message boxes
 // and file dialogs from scripts, keeps settings in memory, and pumps through a hook (the test loop).
 class RecordingShell : public IShellServices {
@@ -86,9 +94,12 @@ public:
     bool pleaseWaitOpen = false;
     CString pleaseWaitMessage;
     std::vector<CString> messageBoxes;
+    std::vector<int> messageBoxTypes;                 // the type of each box, icon flags included
     std::deque<int> messageBoxAnswers;                // answered in order; IDOK (or IDYES) when empty
     std::function<void(const CString&)> onMessageBox; // runs inside the box, as a modal loop would
     std::deque<CString> fileDialogAnswers;            // a path, or empty for a cancelled dialog
+    std::vector<FileDialogCall> fileDialogs;
+    std::function<void(const LoggedRow&)> onRow; // runs inside each log call, after recording it
     int tagPresenceDialogs = 0;
     int tagPresenceAnswer = IDOK;
     std::map<std::string, CString> settings;

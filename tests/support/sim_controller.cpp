@@ -33,7 +33,7 @@ SimControllerState::SimControllerState() {
               0x44, 0x00, 0x00, 0x00, 0x02, 0x02, 0x02, 'D',  0x05};
     mfrId = {0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78};
     for (std::size_t r = 0; r < registers.size(); ++r)
-        registers[r] = u8(r ^ 0xA5);
+        registers[r] = u8(r ^ 0xA5); // also what Restore Default Registers Values puts back
     // 250 mW, FCC, EPC Class1 Gen2, Q 4, modulation 2, session 1 on channel 5, hopping.
     uhf = {0x00, 0xFA, 0x02, 0x03, 0x04, 0x02, 0x00, 0x51, 0x01};
     SimTag first{{0xE0, 0x04, 0x01, 0x00, 0x12, 0x34, 0x56, 0x78}, std::vector<u8>(256)};
@@ -153,10 +153,12 @@ void SimController::Run() {
             continue;
         }
         ssize_t got = read(m_pty.master, chunk, sizeof chunk);
-        if (got > 0)
+        if (got > 0) {
             Feed(chunk, std::size_t(got));
-        else if (got < 0 && errno != EAGAIN && errno != EINTR)
+            RecordTaken(std::size_t(got));
+        } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
             Pause(kPollMs);
+        }
     }
 }
 
@@ -360,6 +362,16 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
         s.registers[data.At(0)] = data.At(2);
         return reply();
 
+    case 0xDD: // Restore Default Registers Values
+        for (std::size_t r = 0; r < s.registers.size(); ++r)
+            s.registers[r] = u8(r ^ 0xA5);
+        ++s.registerRestores;
+        return reply();
+    case 0xDC: // Save Register Values
+        s.savedRegisters = s.registers;
+        ++s.registerSaves;
+        return reply();
+
     case 0x21: { // Get Registers: first address, count
         if (data.Count() < 2) return ErrorFrame(kErrorGeneralSyntax);
         std::size_t first = data.At(0);
@@ -445,6 +457,10 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
         }
         return reply(bytes);
     }
+
+    case 0xA0: // Download Software
+    case 0xA2: // Finalize Download
+        return DownloadReply(command);
 
     default: return ReplyToService(command);
     }

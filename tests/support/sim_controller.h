@@ -33,6 +33,35 @@ inline constexpr std::size_t kSimMacroBodySize = 255;
 
 inline constexpr std::size_t kSimBlockSize = 4; // bytes of one block of tag memory
 
+// What the controller's firmware loader has taken of a software download, and the test's script
+// for it. Clear codes: 127 begins a block download (split or whole-file), 7 a loader download, 0..4
+// erase a flash bank of the loader, others are only recorded.
+struct SimDownload {
+    static constexpr std::size_t kFlashSize = 0x10000;
+
+    std::vector<int> clearCodes;      // every clear code received, in order
+    bool loaderMode = false;          // since clear code 7; clear code 127 ends it
+    std::vector<u8> stream;           // data-block bytes in the order accepted
+    std::vector<u8> flash;            // the loader's flash (kFlashSize), 0xFF where erased
+    std::vector<u8> written;          // 1 where a loader record wrote the byte
+    u8 erasedBanks = 0;               // bit b: bank b erased since the loader download began
+    std::vector<u32> recordAddresses; // accepted loader records, in order
+    std::vector<u8> recordBanks;      // their block bytes
+    int acceptedBlocks = 0;           // data blocks and records accepted since the download began
+    int blockFrames = 0;              // data-block and record frames received, tries included
+    int finalizeCount = 0;
+    u32 finalizeValue = 0;       // the check value of the last Finalize Download
+    std::vector<int> burns;      // acceptedBlocks at each acknowledged Finalize Download
+    bool restartPending = false; // burnt, and not yet reported healthy by a gateway
+
+    // Script: the data block or record with this index (blocks accepted before it) is answered
+    // with an error, or not at all, on every try; the same for Finalize Download and a clear code.
+    int refuseBlock = -1;
+    int ignoreBlock = -1;
+    bool ignoreFinalize = false;
+    int ignoreClearCode = -1;
+};
+
 struct SimTag {
     SimTag() = default;
     SimTag(std::vector<u8> tagId, std::vector<u8> tagMemory)
@@ -101,6 +130,8 @@ struct SimControllerState {
     u8 inputs = 0;
     u8 outputs = 0;
     std::array<u8, 256> registers{};
+    int registerRestores = 0;
+    int registerSaves = 0;
     std::array<u8, 9> uhf{};
     std::vector<SimTag> tags;
     int tagInField = 0;       // index into tags; -1 when no tag is in the field
@@ -118,15 +149,6 @@ struct SimControllerState {
     double extendedCrPerSecond = 0;
     std::size_t extendedCrSent = 0; // records the last stream has written
 
-    // Software download. Clear code 127 starts an image taken in the order of its blocks (N bytes
-    // and their sum), clear code 7 one of loader records (N, address, 0, N bytes, checksum) put
-    // at their address; other clear codes are only recorded.
-    std::vector<u8> downloadImage;
-    std::vector<u8> downloadClearCodes;
-    std::size_t downloadBlocks = 0; // data blocks accepted
-    bool downloadByAddress = false;
-    std::vector<u8> finalizeData; // the data of the last Finalize Update
-
     // Sector keys by sector: the two keys of the last Load Mifare Key.
     std::map<u8, std::array<u8, 12>> sectorKeys;
     std::array<u8, 4> ipAddress{};
@@ -134,7 +156,7 @@ struct SimControllerState {
     u16 bluetoothPowerOffTimeout = 0;
     u8 bluetoothPacketProtocol = 0;
     std::array<u8, 256> savedRegisters{};
-    int registerSaves = 0;
+    SimDownload download;
 
     SimControllerState();
 };
@@ -167,6 +189,8 @@ private:
     std::optional<std::vector<u8>> ReplyToService(const std::vector<u8>& command);
     std::optional<std::vector<std::vector<u8>>> MultitagReplies(const std::vector<u8>& command);
     std::optional<std::vector<u8>> FieldReply(const std::vector<u8>& command);
+    // Download Software (all its forms) and Finalize Download.
+    std::optional<std::vector<u8>> DownloadReply(const std::vector<u8>& command);
 };
 
 // The simulators' line: a raw pseudo-terminal whose master side is non-blocking.

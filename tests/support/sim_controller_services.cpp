@@ -14,9 +14,6 @@ namespace {
 using namespace SimWire;
 
 constexpr u8 kOpcodeExtendedCr = 0x9F;
-constexpr u8 kClearFlashBlock = 0x80;
-constexpr u8 kClearStartsBlocks = 127;
-constexpr u8 kClearStartsLoader = 7;
 constexpr std::size_t kKeySize = 6;
 // Records that go into one write when the stream has fallen behind its pace.
 constexpr std::size_t kRecordsPerWrite = 32;
@@ -100,13 +97,6 @@ std::size_t IdLength(const SimControllerState& s) {
     return s.config[SimConfig::kOptions2] & 0x01 ? 4 : 8;
 }
 
-u8 SumOf(const std::vector<u8>& bytes, std::size_t count) {
-    u32 sum = 0;
-    for (std::size_t i = 0; i < count && i < bytes.size(); ++i)
-        sum += bytes[i];
-    return u8(sum);
-}
-
 double ThreadCpu(clockid_t clock) {
     timespec used{};
     if (clock_gettime(clock, &used) != 0) return 0;
@@ -159,51 +149,15 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyToService(const std::vec
         return reply(bytes);
     }
 
-    case 0xA0: { // Download Software: controller type, block byte, the block's bytes
-        if (d.Count() < 2) return ErrorFrame(kErrorGeneralSyntax);
-        if (d.At(0) != s.config[SimConfig::kControllerType]) return ErrorFrame(kErrorInvalidControllerType);
-        const u8 blockByte = d.At(1);
-        if ((blockByte & kClearFlashBlock) && d.Count() == 2) {
-            const u8 code = blockByte & ~kClearFlashBlock;
-            s.downloadClearCodes.push_back(code);
-            if (code == kClearStartsBlocks || code == kClearStartsLoader) {
-                s.downloadImage.clear();
-                s.downloadBlocks = 0;
-                s.downloadByAddress = code == kClearStartsLoader;
-            }
-            return reply();
-        }
-        const std::vector<u8> block = d.Slice(2, d.Count() - 2);
-        if (!s.downloadByAddress) {
-            // N image bytes and their sum; the blocks carry no address and follow one another.
-            const std::size_t n = block.size() - 1;
-            if (n == 0 || SumOf(block, n) != block.back()) return ErrorFrame(kErrorInvalidCrc);
-            s.downloadImage.insert(s.downloadImage.end(), block.begin(), block.begin() + long(n));
-        } else {
-            // N, address, 0, N image bytes, and the checksum that makes all of them sum to 0.
-            const std::size_t n = block[0];
-            if (block.size() != n + 5 || SumOf(block, block.size()) != 0) return ErrorFrame(kErrorInvalidCrc);
-            const std::size_t address = std::size_t(block[1]) << 8 | block[2];
-            if (s.downloadImage.size() < address + n) s.downloadImage.resize(address + n, 0xFF);
-            std::copy_n(block.begin() + 4, n, s.downloadImage.begin() + long(address));
-        }
-        ++s.downloadBlocks;
-        return reply();
-    }
-
-    case 0xA2: // Finalize Update
-        s.finalizeData = d.Slice(0, d.Count());
-        return reply();
-
     case 0xF3: // Invalidate Software
         return reply();
 
-    case 0xA6: { // Read Flash: address, length; the image as downloaded, erased flash past it
+    case 0xA6: { // Read Flash: address, length; the loader's flash as downloaded, erased where nothing was
         const std::size_t address = d.Word(0);
         const std::size_t length = std::min<std::size_t>(d.Word(2), kMaxReplyData);
         std::vector<u8> bytes(length, 0xFF);
-        for (std::size_t i = 0; i < length && address + i < s.downloadImage.size(); ++i)
-            bytes[i] = s.downloadImage[address + i];
+        for (std::size_t i = 0; i < length && address + i < s.download.flash.size(); ++i)
+            bytes[i] = s.download.flash[address + i];
         return reply(bytes);
     }
 
@@ -254,15 +208,6 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyToService(const std::vec
         bytes.push_back(s.bluetoothPacketProtocol);
         return reply(bytes);
     }
-
-    case 0xDC: // Save Register Value(s)
-        s.savedRegisters = s.registers;
-        ++s.registerSaves;
-        return reply();
-
-    case 0xDD: // Restore Default Register Values
-        s.registers = SimControllerState().registers;
-        return reply();
 
     default: return FieldReply(command);
     }

@@ -20,7 +20,8 @@ constexpr u8 kPassthrough = 0x7A;
 constexpr u8 kDirectError = 0xFF;
 constexpr std::size_t kHeaderSize = 14;
 constexpr std::size_t kMaxFrame = 2124;
-constexpr std::size_t kMaxConfigBlocks = 64;
+constexpr std::size_t kMaxConfigBlocks = 416; // a whole configuration image
+constexpr std::size_t kSoftwareSegmentSize = 128;
 
 constexpr int kPollMs = 20;
 
@@ -288,6 +289,7 @@ void SimGateway::ServeLine(int fd) {
     ssize_t got = read(fd, chunk, sizeof chunk);
     if (got > 0) {
         Feed(chunk, std::size_t(got));
+        RecordTaken(std::size_t(got));
     } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
         if (tcp)
             DropClient(); // the client has gone; the next one may connect
@@ -511,23 +513,36 @@ std::optional<std::vector<u8>> SimGateway::GatewayReply(const std::vector<u8>& c
         }
         return reply();
     }
-    case 0x73:
+    case 0x73: // Start Download: P0-P1 the image length (its low 16 bits)
         s.softwareSegments = 0;
         s.softwareImage.clear();
         s.softwareFinalized = false;
+        s.softwareLength = c.ParamWord(0);
+        s.softwareImage.clear();
         return reply();
-    case 0x74: { // Download Software: P0-P1 the segment, 128 bytes of data
-        std::size_t at = std::size_t(c.ParamWord(0)) * kSimConfigBlockSize;
-        if (s.softwareImage.size() < at + kSimConfigBlockSize)
-            s.softwareImage.resize(at + kSimConfigBlockSize);
-        for (std::size_t i = 0; i < kSimConfigBlockSize; ++i)
-            s.softwareImage[at + i] = c.Data(i);
+    case 0x74: { // Download Software Segment: P0-P1 the segment, 128 bytes; in order only
+        const u16 segment = c.ParamWord(0);
+        if (segment != s.softwareImage.size() / kSoftwareSegmentSize || c.DataCount() < kSoftwareSegmentSize)
+            return error(Err::kInvalidParameter);
+        Bytes bytes = c.Slice(0, kSoftwareSegmentSize);
+        s.softwareImage.insert(s.softwareImage.end(), bytes.begin(), bytes.end());
         ++s.softwareSegments;
         return reply();
     }
     case 0x75: s.softwareFinalized = true; return reply();
     case 0x76: s.downloadModeNode = c.P(1); return reply();
-    case 0x77: s.downloadModeNode = 0; return reply();
+    case 0x77: { // End Download Mode; a controller that burnt new firmware then restarts healthy
+        const u8 node = s.downloadModeNode;
+        s.downloadModeNode = 0;
+        Bytes frames = reply();
+        if (node >= 1 && node <= kSimSubnetNodes && s.healthyAfterDownload &&
+            s.nodes[node].controller.state.download.restartPending) {
+            s.nodes[node].controller.state.download.restartPending = false;
+            Bytes healthy = Frame(kNotification, 0x01, node, {});
+            frames.insert(frames.end(), healthy.begin(), healthy.end());
+        }
+        return frames;
+    }
     case 0x7B: s.inactiveIdScanning = c.P(0) != 0; return reply();
     case 0x80: s.configDownload.clear(); return reply();
     case 0x81: { // Download Configuration Segment: the block number comes back in MONTH and DAY
@@ -710,11 +725,21 @@ std::optional<std::vector<u8>> SimGateway::NodeReply(const std::vector<u8>& comm
         return direct(0x0D, data);
     }
 
-    // Acknowledged only: Command Idle, Download Software, Finalize Download, Initialize
-    // Controller, Reset RC632, Clear Pending Responses, Save and Restore Registers.
-    case 0x00:
+    // Download Software and Finalize Download reach the controller's loader only while the gateway
+    // is in download mode for the node: P2-P3 the block byte, P4-P5 the count; P0-P1 the value.
     case 0x09:
-    case 0x0A:
+    case 0x0A: {
+        if (m_state.downloadModeNode != address) return error(Err::kInactiveControllerId);
+        if (opcode == 0x0A) return direct(0xA2, {c.P(0), c.P(1)});
+        Bytes payload{s.config[SimConfig::kControllerType], c.P(3)};
+        Bytes bytes = c.Slice(0, c.ParamWord(4));
+        payload.insert(payload.end(), bytes.begin(), bytes.end());
+        return direct(0xA0, payload);
+    }
+
+    // Acknowledged only: Command Idle, Initialize Controller, Reset RC632, Clear Pending Responses,
+    // Save and Restore Registers.
+    case 0x00:
     case 0x53:
     case 0x59:
     case 0x79:

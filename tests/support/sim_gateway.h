@@ -86,11 +86,13 @@ struct SimGatewayState {
     u16 hubOutputs = 0;
     std::vector<SimLoggedError> errors; // oldest first; Get Last Error reports the last one
     bool inactiveIdScanning = false;
-    u8 downloadModeNode = 0;       // the node of Begin Download Mode, 0 outside it
-    int softwareSegments = 0;      // Download Software segments since Start Download
-    std::vector<u8> softwareImage; // the segments since Start Download, each at its number x 128
+    u8 downloadModeNode = 0;          // the node of Begin Download Mode, 0 outside it
+    bool healthyAfterDownload = true; // End Download Mode after a burn reports the node healthy
+    int softwareSegments = 0;         // Download Software segments since Start Download
     bool softwareFinalized = false;
-    std::vector<u8> configImage;    // the configuration image, in 128-byte blocks
+    u16 softwareLength = 0;         // as Start Download gave it
+    std::vector<u8> softwareImage;  // the segments since Start Download, in order
+    std::vector<u8> configImage;    // the configuration memory, in 128-byte blocks (up to 416)
     std::vector<u8> configDownload; // blocks received since Start Configuration Download
     // Each Get Configuration Segment reply comes after one for the block before it (block 1 for
     // block 0), as a late answer to an earlier request would.

@@ -35,6 +35,11 @@ std::vector<std::vector<u8>> SimLineScript::ReceivedFrames() const {
     return m_received;
 }
 
+std::size_t SimLineScript::FrameCount() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_received.size();
+}
+
 bool SimLineScript::WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_changed.wait_for(lock, timeout, [&] { return m_received.size() >= count; });
@@ -114,6 +119,7 @@ void SimLineScript::RecordDiscarded(std::size_t count) {
 void SimLineScript::RecordWrite(const u8* bytes, std::size_t count) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_writes.emplace_back(bytes, bytes + count);
+    m_bytesWritten += count;
 }
 
 void SimLineScript::Pause(int ms) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,8 @@ public:
 
     // Every well-formed command frame received, whole and in order.
     std::vector<std::vector<u8>> ReceivedFrames() const;
+    // How many frames ReceivedFrames holds, without copying them.
+    std::size_t FrameCount() const;
     // True once at least count frames have been received; false when the time ran out first.
     bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
     void ClearReceivedFrames();
@@ -36,6 +39,10 @@ public:
     std::size_t DiscardedBytes() const;
     // Every write the simulator made on the line, in order: shows how replies were cut or joined.
     std::vector<std::vector<u8>> Writes() const;
+    // Bytes read off the line and fully handled (answered, or found to need no answer), and bytes
+    // written to it. With the program's own counts they tell when nothing is in flight.
+    std::uint64_t BytesTaken() const { return m_bytesTaken; }
+    std::uint64_t BytesWritten() const { return m_bytesWritten; }
 
 protected:
     // Puts bytes on the line; the simulator records them with RecordWrite.
@@ -53,6 +60,8 @@ protected:
     void Deliver(std::vector<u8> bytes, const Write& write);
     void RecordDiscarded(std::size_t count);
     void RecordWrite(const u8* bytes, std::size_t count);
+    // Called once the bytes of one read have been fed and answered.
+    void RecordTaken(std::size_t count) { m_bytesTaken += count; }
     // Sleeps, but returns early when the simulator is stopping.
     void Pause(int ms);
     // Ends every pause and delivery for good; the simulator's thread ends on Stopping().
@@ -62,6 +71,8 @@ protected:
 
 private:
     std::atomic<bool> m_stop{false};
+    std::atomic<std::uint64_t> m_bytesTaken{0};
+    std::atomic<std::uint64_t> m_bytesWritten{0};
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;

@@ -75,6 +75,17 @@ void TestLoop::PumpOne() {
     }
     if (DispatchOneSocket(0)) return;
     if (m_virtual) {
+        if (m_settled && !m_settled()) {
+            const std::int64_t real = RealClock().NowMs();
+            if (m_unsettledSinceMs < 0) m_unsettledSinceMs = real;
+            if (real - m_unsettledSinceMs < kSettleLimitMs) {
+                DispatchOneSocket(1);
+                ++m_ticks;
+                RunServiceTick(m_slots.get(), m_slotCount);
+                return;
+            }
+        }
+        m_unsettledSinceMs = -1;
         m_virtual->AdvanceMs(m_nextTickMs - now);
         return;
     }

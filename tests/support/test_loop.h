@@ -35,6 +35,11 @@ public:
     // packet: for sequences that send without waiting (a gateway's controller list re-reads).
     void RunUntilSettled(const std::function<std::size_t()>& exchanges);
     long Ticks() const { return m_ticks; }
+    // On the virtual clock: while this says bytes are still on their way between the program and a
+    // simulator, time stands still and the loop runs extra ticks instead, so that an answer that
+    // takes real time never looks late. Holds still for at most kSettleLimitMs of real time.
+    void SettleWith(std::function<bool()> settled) { m_settled = std::move(settled); }
+    static constexpr std::int64_t kSettleLimitMs = 3000;
 
     void Watch(CTcpSocket* socket, int fd, bool forRead, bool forWrite) override;
     void Unwatch(int fd) override;
@@ -55,4 +60,6 @@ private:
     std::map<int, Watched> m_watched;
     std::int64_t m_nextTickMs = 0;
     long m_ticks = 0;
+    std::function<bool()> m_settled;
+    std::int64_t m_unsettledSinceMs = -1; // real time
 };
