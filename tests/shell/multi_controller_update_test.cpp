@@ -312,6 +312,7 @@ private slots:
             asked = true;
             session.dialog.close();
         };
+        rig.sim.SetDelayMs(20); // so that a pump finds a block reply still outstanding
         session.Click("updateControllers");
         QVERIFY(asked);
         QCOMPARE(

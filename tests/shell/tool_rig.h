@@ -6,7 +6,6 @@
 // way, so the simulators answer in real time and every fixed pause of a tool passes at once.
 #include "link/app_state.h"
 #include "link/device.h"
-#include "tests/support/download_replies.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/settle.h"
 #include "tests/support/sim_controller.h"
@@ -78,7 +77,6 @@ protected:
             loop->PumpOne();
             if (afterEachMessage) afterEachMessage();
         };
-        InstallDownloadReplyFlags(shell, Device());
     }
 };
 
