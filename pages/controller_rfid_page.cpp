@@ -62,19 +62,19 @@ void CControllerRFIDPage::BuildControls() {
         grid->addWidget(search, 0, 0, 1, 2);
         grid->addWidget(readId, 0, 2, 1, 2);
         grid->addWidget(MakeLabel(readWrite, "startAddressLabel", "Start Address"), 1, 0);
-        grid->addWidget(MakeEdit(readWrite, "startAddress"), 1, 1);
+        grid->addWidget(MakeNumberEdit(readWrite, "startAddress"), 1, 1);
         grid->addWidget(MakeLabel(readWrite, "lengthLabel", "Length (Bytes)"), 2, 0);
-        auto* length = MakeEdit(readWrite, "length");
+        auto* length = MakeNumberEdit(readWrite, "length");
         grid->addWidget(length, 2, 1);
         grid->addWidget(MakeLabel(readWrite, "timeoutLabel", "Timeout (ms)"), 3, 0);
-        auto* timeout = MakeEdit(readWrite, "timeout");
+        auto* timeout = MakeNumberEdit(readWrite, "timeout");
         grid->addWidget(timeout, 3, 1);
         auto* read = MakeButton(readWrite, "readTagData", "Read Tag Data");
         auto* write = MakeButton(readWrite, "writeTagData", "Write Tag Data");
         grid->addWidget(read, 1, 2, 1, 2);
         grid->addWidget(write, 2, 2, 1, 2);
         grid->addWidget(MakeLabel(readWrite, "fillByteLabel", "Fill Byte (Hex)"), 4, 0);
-        grid->addWidget(MakeEdit(readWrite, "fillByte"), 4, 1);
+        grid->addWidget(MakeNumberEdit(readWrite, "fillByte"), 4, 1);
         auto* fill = MakeButton(readWrite, "fillTag", "Fill Tag");
         grid->addWidget(fill, 4, 2, 1, 2);
         auto* repeat = MakeCheck(readWrite, "repeat", "Repeat");
@@ -94,11 +94,11 @@ void CControllerRFIDPage::BuildControls() {
     {
         auto* grid = new QGridLayout(m_pCounterGroup);
         grid->addWidget(MakeLabel(m_pCounterGroup, "counterAddressLabel", "Address:"), 0, 0);
-        grid->addWidget(MakeEdit(m_pCounterGroup, "counterAddress"), 0, 1);
+        grid->addWidget(MakeNumberEdit(m_pCounterGroup, "counterAddress"), 0, 1);
         grid->addWidget(MakeLabel(m_pCounterGroup, "sizeLabel", "Size:"), 1, 0);
         grid->addWidget(MakeCombo(m_pCounterGroup, "size", {"1 Byte", "2 Bytes", "4 Bytes"}), 1, 1);
         grid->addWidget(MakeLabel(m_pCounterGroup, "stepLabel", "Step:"), 2, 0);
-        grid->addWidget(MakeEdit(m_pCounterGroup, "step"), 2, 1);
+        grid->addWidget(MakeNumberEdit(m_pCounterGroup, "step"), 2, 1);
         auto* inc = MakeButton(m_pCounterGroup, "increment", "Inc");
         auto* dec = MakeButton(m_pCounterGroup, "decrement", "Dec");
         grid->addWidget(inc, 0, 2);
@@ -111,11 +111,11 @@ void CControllerRFIDPage::BuildControls() {
     {
         auto* grid = new QGridLayout(m_pLockGroup);
         grid->addWidget(MakeLabel(m_pLockGroup, "startBlockLabel", "Start Block:"), 0, 0);
-        grid->addWidget(MakeEdit(m_pLockGroup, "startBlock"), 0, 1);
+        grid->addWidget(MakeNumberEdit(m_pLockGroup, "startBlock"), 0, 1);
         grid->addWidget(MakeLabel(m_pLockGroup, "blockCountLabel", "# of Blocks:"), 1, 0);
-        grid->addWidget(MakeEdit(m_pLockGroup, "blockCount"), 1, 1);
+        grid->addWidget(MakeNumberEdit(m_pLockGroup, "blockCount"), 1, 1);
         grid->addWidget(MakeLabel(m_pLockGroup, "blockTimeoutLabel", "Timeout (ms):"), 2, 0);
-        grid->addWidget(MakeEdit(m_pLockGroup, "blockTimeout"), 2, 1);
+        grid->addWidget(MakeNumberEdit(m_pLockGroup, "blockTimeout"), 2, 1);
         auto* lock = MakeButton(m_pLockGroup, "lockBlocks", "Lock Blocks");
         auto* status = MakeButton(m_pLockGroup, "getBlockStatus", "Get Block Status");
         grid->addWidget(lock, 0, 2);
@@ -128,11 +128,11 @@ void CControllerRFIDPage::BuildControls() {
     {
         auto* grid = new QGridLayout(continuous);
         grid->addWidget(MakeLabel(continuous, "crStartAddressLabel", "Start Address"), 0, 0);
-        grid->addWidget(MakeEdit(continuous, "crStartAddress"), 0, 1);
+        grid->addWidget(MakeNumberEdit(continuous, "crStartAddress"), 0, 1);
         grid->addWidget(MakeLabel(continuous, "crLengthLabel", "Length (Bytes)"), 1, 0);
-        grid->addWidget(MakeEdit(continuous, "crLength"), 1, 1);
+        grid->addWidget(MakeNumberEdit(continuous, "crLength"), 1, 1);
         grid->addWidget(MakeLabel(continuous, "duplicateDelayLabel", "Duplicate Delay"), 2, 0);
-        grid->addWidget(MakeEdit(continuous, "duplicateDelay"), 2, 1);
+        grid->addWidget(MakeNumberEdit(continuous, "duplicateDelay"), 2, 1);
         auto* start = MakeButton(continuous, "crStart", "Start");
         auto* stop = MakeButton(continuous, "crStop", "Stop");
         grid->addWidget(start, 0, 2);

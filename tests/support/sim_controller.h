@@ -57,6 +57,7 @@ struct SimControllerState {
     int tagInField = 0;       // index into tags; -1 when no tag is in the field
     u8 noTagErrorCode = 0x07; // error code of a tag command without a tag in the field
     bool continuousRead = false;
+    std::vector<u8> extendedCr; // data of the last Extended Continuous Read command
     int resetCount = 0;
 
     SimControllerState();
