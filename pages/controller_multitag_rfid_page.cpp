@@ -27,11 +27,7 @@ constexpr u32 kMax16 = 0xFFFF;
 constexpr u32 kMax8 = 0xFF;
 constexpr u32 kMaxTagLimit = 100;
 
-constexpr const char* kLengthPrompt = "Please enter a length greater than 0";
 constexpr const char* kBlocksPrompt = "Please enter a number of blocks greater than 0";
-constexpr const char* kSelectPrompt =
-    "Please select one or more tags from the list or click \"Tag Inventory\" if no "
-    "tags are currently listed.";
 
 bool AskPermanent(const char* question) {
     return Shell().MessageBox(question, MB_YESNO) == IDYES;
@@ -87,7 +83,8 @@ void CControllerMultitagRFIDPage::BuildControls() {
         auto* timeout = MakeNumberEdit(parameters, "timeout");
         grid->addWidget(timeout, 0, 5);
         OnFocusOut(length, [this] { ShowData(); });
-        connect(timeout, &QLineEdit::textEdited, this, &CControllerMultitagRFIDPage::OnTimeoutEdited);
+        connect(timeout, &QLineEdit::textEdited, this,
+                [this](const QString& text) { TakeSharedTimeout(text, m_nTimeout); });
     }
 
     auto* tags = MakeGroup(this, "tagsGroup", "Tags");
@@ -347,14 +344,6 @@ void CControllerMultitagRFIDPage::OnDataKillFocus() {
     ShowData();
 }
 
-void CControllerMultitagRFIDPage::OnTimeoutEdited() {
-    bool ok = false;
-    const uint value = findChild<QLineEdit*>("timeout")->text().trimmed().toUInt(&ok);
-    if (!ok || value < 1 || value > 65535) return;
-    m_nTimeout = value;
-    g_nTagTimeoutMs = int(value);
-}
-
 void CControllerMultitagRFIDPage::OnTagsChoice(int tags) {
     m_nTags = tags;
     m_bReadWithId = tags == 1 ? TRUE : FALSE;
@@ -377,23 +366,7 @@ void CControllerMultitagRFIDPage::EmptyTable() {
 CControllerMultitagRFIDPage::TagRun
 CControllerMultitagRFIDPage::ForEachSelectedTag(const TagCommand& command,
                                                 const std::function<void(u8 entry)>& before) {
-    // Taken before anything is sent: replies refresh the list while the commands wait.
-    const std::vector<tag_list::SelectedTag> tags = tag_list::Selected(*m_pList, kIdLength);
-    if (tags.empty()) {
-        Shell().MessageBox(kSelectPrompt);
-        return TagRun::NoneSelected;
-    }
-    // The rows go to the node the user chose them on, and stop when the page or the node goes.
-    CPageLoop loop(*this);
-    for (const tag_list::SelectedTag& tag : tags) {
-        CNode* node = CurrentNode();
-        if (!node) break;
-        node->m_nTagIndex = tag.entry;
-        if (before) before(tag.entry);
-        if (!command(g_pCurrentDevice->m_connection, node->m_nAddress, tag.id)) return TagRun::Refused;
-        if (!loop.Continues()) break;
-    }
-    return TagRun::Sent;
+    return tag_list::ForEachSelected(*this, *m_pList, kIdLength, command, before);
 }
 
 bool CControllerMultitagRFIDPage::SendToAll(const AllCommand& command) {
@@ -429,7 +402,7 @@ void CControllerMultitagRFIDPage::OnInventory() {
 void CControllerMultitagRFIDPage::OnRead() {
     if (!TakeControls()) return;
     if (m_nLength == 0) {
-        Shell().MessageBox(kLengthPrompt);
+        Shell().MessageBox(kTagLengthPrompt);
         return;
     }
     const u16 start = u16(m_nStart), length = u16(m_nLength), timeout = u16(m_nTimeout);
@@ -452,7 +425,7 @@ void CControllerMultitagRFIDPage::OnRead() {
 void CControllerMultitagRFIDPage::OnWrite() {
     if (!TakeControls()) return;
     if (m_nLength == 0) {
-        Shell().MessageBox(kLengthPrompt);
+        Shell().MessageBox(kTagLengthPrompt);
         return;
     }
     if (All()) EmptyTable();

@@ -54,7 +54,8 @@ public:
     CTagDataBuffer m_data{u32(kFrameBufferSize)};
 
 private:
-    using TagCommand = std::function<bool(CDeviceConnection&, u8 address, const u8* id)>;
+    using TagRun = tag_list::TagRun;
+    using TagCommand = tag_list::TagCommand;
     using AllCommand = std::function<bool(CDeviceConnection&, u8 address)>;
 
     void BuildControls();
@@ -62,9 +63,6 @@ private:
     bool All() const { return m_nTags == 1; }
     // Reads the controls back and the one-byte texts; false after a prompt.
     bool TakeControls();
-    // One command per selected row, in row order, after the row's entry became the node's tag
-    // index; before(entry) runs first for each. With no row selected, its message.
-    enum class TagRun { NoneSelected, Sent, Refused };
     TagRun ForEachSelectedTag(const TagCommand& command, const std::function<void(u8 entry)>& before = {});
     // Empties the list and the node's table, then sends the all-tags command.
     bool SendToAll(const AllCommand& command);
@@ -90,7 +88,6 @@ private:
     void OnTagsChoice(int tags);
     void OnNotation(int notation);
     void OnDataKillFocus();
-    void OnTimeoutEdited();
     void ShowData();
     void UpdateCounterEnabling();
 

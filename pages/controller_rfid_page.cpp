@@ -26,8 +26,6 @@ constexpr u8 kAddressWithoutWriteText = 30;
 
 enum EasOperation { EAS_SET, EAS_CLEAR, EAS_LOCK, EAS_ALARM };
 
-constexpr const char* kLengthPrompt = "Please enter a length greater than 0";
-
 } // namespace
 
 CControllerRFIDPage::CControllerRFIDPage(QWidget* parent)
@@ -86,7 +84,8 @@ void CControllerRFIDPage::BuildControls() {
         connect(fill, &QPushButton::clicked, this, &CControllerRFIDPage::OnFillTag);
         // A running Repeat loop reads the box each time round; nothing else to take here.
         connect(repeat, &QCheckBox::toggled, this, [this](bool on) { m_bRepeat = on ? TRUE : FALSE; });
-        connect(timeout, &QLineEdit::textEdited, this, &CControllerRFIDPage::OnTimeoutEdited);
+        connect(timeout, &QLineEdit::textEdited, this,
+                [this](const QString& text) { TakeSharedTimeout(text, m_nTimeout); });
         OnFocusOut(length, [this] { OnLengthKillFocus(); });
     }
 
@@ -250,15 +249,6 @@ void CControllerRFIDPage::OnLengthKillFocus() {
     ShowData();
 }
 
-void CControllerRFIDPage::OnTimeoutEdited() {
-    // Taken while the user types, without a prompt: a field half typed is no error yet.
-    bool ok = false;
-    const uint value = findChild<QLineEdit*>("timeout")->text().trimmed().toUInt(&ok);
-    if (!ok || value < 1 || value > 65535) return;
-    m_nTimeout = value;
-    g_nTagTimeoutMs = int(value);
-}
-
 void CControllerRFIDPage::StoreWriteText(CNode& node, const CString& text) {
     if (node.m_nAddress != kAddressWithoutWriteText) node.m_strLastWriteData = text;
 }
@@ -276,7 +266,7 @@ void CControllerRFIDPage::OnTagSearch() {
 void CControllerRFIDPage::OnReadTagData() {
     if (!UpdateData(TRUE)) return;
     if (m_nLength == 0) {
-        Shell().MessageBox(kLengthPrompt);
+        Shell().MessageBox(kTagLengthPrompt);
         return;
     }
     RepeatCommand(m_bRepeat, [this](CDeviceConnection& c, u8 a) {
@@ -287,7 +277,7 @@ void CControllerRFIDPage::OnReadTagData() {
 void CControllerRFIDPage::OnWriteTagData() {
     if (!UpdateData(TRUE)) return;
     if (m_nLength == 0) {
-        Shell().MessageBox(kLengthPrompt);
+        Shell().MessageBox(kTagLengthPrompt);
         return;
     }
     CNode* node = CurrentNode();

@@ -56,7 +56,6 @@ private:
     void OnNotation(int notation);
     void OnDataKillFocus();
     void OnLengthKillFocus();
-    void OnTimeoutEdited();
     void ShowData();
     // The last-write text, kept by the node except at address 30.
     void StoreWriteText(CNode& node, const CString& text);

@@ -3,10 +3,13 @@
 
 #include "link/app_state.h"
 #include "link/data_text.h"
+#include "link/device.h"
 #include "link/node.h"
 #include "link/shell_services.h"
 #include "shell/image_lists.h"
+#include "shell/page_base.h"
 #include "shell/page_data.h"
+#include "shell/quillmark_app.h"
 
 #include <QTreeWidget>
 
@@ -75,6 +78,14 @@ CString DataTooLongText(u32 length) {
     return FormatText("The %u bytes to write do not fit in one command frame; nothing was sent.", length);
 }
 
+void TakeSharedTimeout(const QString& text, u32& field) {
+    bool ok = false;
+    const uint value = text.trimmed().toUInt(&ok);
+    if (!ok || value < 1 || value > 65535) return;
+    field = value;
+    g_nTagTimeoutMs = int(value);
+}
+
 namespace tag_list {
 
 int EntryCount(const CNode& node) {
@@ -140,6 +151,27 @@ std::vector<SelectedTag> Selected(const QTreeWidget& list, int idLength) {
         tags.push_back(tag);
     }
     return tags;
+}
+
+TagRun ForEachSelected(CPropertyPage& page, const QTreeWidget& list, int idLength, const TagCommand& command,
+                       const std::function<void(u8 entry)>& before) {
+    const std::vector<SelectedTag> tags = Selected(list, idLength);
+    if (tags.empty()) {
+        Shell().MessageBox(
+            "Please select one or more tags from the list or click \"Tag Inventory\" if no tags are "
+            "currently listed.");
+        return TagRun::NoneSelected;
+    }
+    CPageLoop loop(page);
+    for (const SelectedTag& tag : tags) {
+        CNode* node = CPropertyPage::CurrentNode();
+        if (!node) break;
+        node->m_nTagIndex = tag.entry;
+        if (before) before(tag.entry);
+        if (!command(g_pCurrentDevice->m_connection, node->m_nAddress, tag.id)) return TagRun::Refused;
+        if (!loop.Continues()) break;
+    }
+    return TagRun::Sent;
 }
 
 } // namespace tag_list

@@ -6,9 +6,14 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+#include <QString>
+
+#include <functional>
 #include <vector>
 
+class CDeviceConnection;
 class CNode;
+class CPropertyPage;
 class QTreeWidget;
 
 // Notation of a page's data text (its two radios).
@@ -43,6 +48,9 @@ private:
     CString m_strPrompt;
 };
 
+// Read and write refuse a length of 0 with this.
+inline constexpr const char* kTagLengthPrompt = "Please enter a length greater than 0";
+
 // The last-write text of a write: the bytes in the application's tag-data notation.
 CString WriteText(const u8* bytes, u32 length);
 // The last-write text of a fill: the fill byte length times, or "Tag Fill of ..." for length 0.
@@ -53,6 +61,10 @@ bool ParseByteText(const CString& text, u8& value);
 
 // The message of a write whose bytes a command frame cannot carry.
 CString DataTooLongText(u32 length);
+
+// The shared tag timeout as the user types it: taken, into field and g_nTagTimeoutMs, once it is
+// a valid timeout (1..65535); a text half typed is no error yet and prompts nothing.
+void TakeSharedTimeout(const QString& text, u32& field);
 
 // The tag list of the multi-tag pages: rows of the node's tag table, each row keeping its entry.
 namespace tag_list {
@@ -74,4 +86,13 @@ struct SelectedTag {
     u8 id[12] = {};
 };
 std::vector<SelectedTag> Selected(const QTreeWidget& list, int idLength);
+
+// One command per selected row, in row order, each after the row's entry became the node's tag
+// index and before(entry) ran. The rows are taken first (replies refresh the list while the
+// commands wait); the run stops when the page is left or the node changes. With no row selected,
+// the select message.
+enum class TagRun { NoneSelected, Sent, Refused };
+using TagCommand = std::function<bool(CDeviceConnection& connection, u8 address, const u8* id)>;
+TagRun ForEachSelected(CPropertyPage& page, const QTreeWidget& list, int idLength, const TagCommand& command,
+                       const std::function<void(u8 entry)>& before = {});
 } // namespace tag_list
