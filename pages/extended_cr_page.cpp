@@ -29,7 +29,9 @@ public:
         label->setWordWrap(true);
         m_grid->addWidget(label, 0, 0, 1, 5);
     }
-    void Check(const char* name, const char* text) { m_grid->addWidget(MakeCheck(m_group, name, text), ++m_row, 0); }
+    void Check(const char* name, const char* text) {
+        m_grid->addWidget(MakeCheck(m_group, name, text), ++m_row, 0);
+    }
     void Edit(const char* name, int column = 1, int chars = 5) {
         m_grid->addWidget(MakeNumberEdit(m_group, name, chars), m_row, column);
     }
@@ -91,8 +93,9 @@ void CExtendedCRPage::BuildControls() {
     }
     auto* operationFilters = MakeGroup(this, "operationFiltersGroup", "Operation Filters");
     {
-        GroupRows rows(operationFilters, "operationFiltersText",
-                       "These filters limit which tags, of those reported, will have operations performed on them:");
+        GroupRows rows(
+            operationFilters, "operationFiltersText",
+            "These filters limit which tags, of those reported, will have operations performed on them:");
         rows.Check("operationAfiOn", "AFI =");
         rows.Edit("operationAfi");
         rows.Check("operationEasOn", "EAS =");
@@ -104,7 +107,8 @@ void CExtendedCRPage::BuildControls() {
     }
     auto* operationOptions = MakeGroup(this, "operationOptionsGroup", "Operation Options");
     {
-        GroupRows rows(operationOptions, "operationOptionsText", "These options select which operations to perform:");
+        GroupRows rows(operationOptions, "operationOptionsText",
+                       "These options select which operations to perform:");
         rows.Check("setClearEas", "Set/Clear EAS");
         rows.OffOn("setClearEasValue");
         rows.Check("writeAfi", "Write AFI");
@@ -186,10 +190,11 @@ void CExtendedCRPage::PackSettings(ExtendedCrSettings& cr) const {
     const bool easOn = m_nSetClearEas == 1;
     cr.m_nReportFilters = Bit(m_bDuplicateDelay, 0) | Bit(m_bReportAfi, 1) | Bit(m_bReportEas, 2) |
                           Bit(m_bReportDsfid, 3) | Bit(m_bReportAllData, 7);
-    cr.m_nReportOptions = Bit(m_bTagId, 0) | Bit(m_bTagData, 1) | Bit(m_bMemoryStatus, 2) | Bit(m_bOptionAfi, 3) |
-                          Bit(m_bOptionEas, 4) | Bit(m_bOptionDsfid, 5) | Bit(m_bTagSize, 6) | Bit(m_bTagLeft, 7);
-    cr.m_nOperationFilters =
-        Bit(m_bOperationAfi, 1) | Bit(m_bOperationEas, 2) | Bit(m_bOperationDsfid, 3) | Bit(m_bOperationAllData, 7);
+    cr.m_nReportOptions = Bit(m_bTagId, 0) | Bit(m_bTagData, 1) | Bit(m_bMemoryStatus, 2) |
+                          Bit(m_bOptionAfi, 3) | Bit(m_bOptionEas, 4) | Bit(m_bOptionDsfid, 5) |
+                          Bit(m_bTagSize, 6) | Bit(m_bTagLeft, 7);
+    cr.m_nOperationFilters = Bit(m_bOperationAfi, 1) | Bit(m_bOperationEas, 2) | Bit(m_bOperationDsfid, 3) |
+                             Bit(m_bOperationAllData, 7);
     cr.m_nOperations = Bit(m_bSetClearEas == TRUE && easOn, 0) | Bit(m_bSetClearEas == TRUE && !easOn, 1) |
                        Bit(m_bWriteAfi, 2) | Bit(m_bLockMemory, 3);
     cr.m_nAnticollisionMode = u8(m_nAnticollisionMode == 1 ? 1 : 0);

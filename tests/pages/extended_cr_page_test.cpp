@@ -64,49 +64,72 @@ private slots:
         QTest::addColumn<std::vector<Entry>>("entries");
         QTest::addColumn<std::vector<u8>>("data");
         // Bits, then only the values their bits ask for, then mode and timeout (500 = 01 F4).
-        QTest::newRow("nothing checked") << std::vector<Entry>{{"reportAfi", "9"}}
-                                         << std::vector<u8>{0, 0, 0, 0, 0, 0x01, 0xF4};
-        QTest::newRow("tag ID and data")
-            << std::vector<Entry>{{"reportTagId", nullptr}, {"reportTagData", nullptr}, {"tagDataStart", "16"},
-                                  {"tagDataBytes", "8"}}
-            << std::vector<u8>{0, 0x03, 0, 0, 0, 16, 0, 8, 0, 0x01, 0xF4};
+        QTest::newRow("nothing checked")
+            << std::vector<Entry>{{"reportAfi", "9"}} << std::vector<u8>{0, 0, 0, 0, 0, 0x01, 0xF4};
+        QTest::newRow("tag ID and data") << std::vector<Entry>{{"reportTagId", nullptr},
+                                                               {"reportTagData", nullptr},
+                                                               {"tagDataStart", "16"},
+                                                               {"tagDataBytes", "8"}}
+                                         << std::vector<u8>{0, 0x03, 0, 0, 0, 16, 0, 8, 0, 0x01, 0xF4};
         QTest::newRow("set EAS") << std::vector<Entry>{{"setClearEas", nullptr}, {"setClearEasValue", "ON"}}
                                  << std::vector<u8>{0, 0, 0, 0x01, 0, 0x01, 0xF4};
-        QTest::newRow("clear EAS") << std::vector<Entry>{{"setClearEas", nullptr}, {"setClearEasValue", "OFF"}}
+        QTest::newRow("clear EAS") << std::vector<Entry>{{"setClearEas", nullptr},
+                                                         {"setClearEasValue", "OFF"}}
                                    << std::vector<u8>{0, 0, 0, 0x02, 0, 0x01, 0xF4};
-        QTest::newRow("set EAS and lock")
-            << std::vector<Entry>{{"setClearEas", nullptr}, {"setClearEasValue", "ON"}, {"lockMemory", nullptr},
-                                  {"lockStart", "2"}, {"lockBlocks", "3"}}
-            << std::vector<u8>{0, 0, 0, 0x09, 0, 2, 0, 3, 0, 0x01, 0xF4};
+        QTest::newRow("set EAS and lock") << std::vector<Entry>{{"setClearEas", nullptr},
+                                                                {"setClearEasValue", "ON"},
+                                                                {"lockMemory", nullptr},
+                                                                {"lockStart", "2"},
+                                                                {"lockBlocks", "3"}}
+                                          << std::vector<u8>{0, 0, 0, 0x09, 0, 2, 0, 3, 0, 0x01, 0xF4};
         QTest::newRow("clear EAS and lock")
             << std::vector<Entry>{{"setClearEas", nullptr}, {"lockMemory", nullptr}}
             << std::vector<u8>{0, 0, 0, 0x0A, 0, 0, 0, 0, 0, 0x01, 0xF4};
         QTest::newRow("every option")
-            << std::vector<Entry>{{"duplicateDelayOn", nullptr}, {"duplicateDelay", "200"},
-                                  {"reportAfiOn", nullptr},      {"reportAfi", "17"},
-                                  {"reportEasOn", nullptr},      {"reportEas", "ON"},
-                                  {"reportDsfidOn", nullptr},    {"reportDsfid", "34"},
-                                  {"reportAllData", nullptr},    {"reportTagId", nullptr},
-                                  {"reportTagData", nullptr},    {"tagDataStart", "258"},
-                                  {"tagDataBytes", "255"},       {"reportMemoryStatus", nullptr},
-                                  {"statusStart", "4"},          {"statusBlocks", "65535"},
-                                  {"reportOptionAfi", nullptr},  {"reportOptionEas", nullptr},
-                                  {"reportOptionDsfid", nullptr}, {"reportTagSize", nullptr},
-                                  {"reportTagLeft", nullptr},    {"operationAfiOn", nullptr},
-                                  {"operationAfi", "51"},        {"operationEasOn", nullptr},
-                                  {"operationEas", "ON"},        {"operationDsfidOn", nullptr},
-                                  {"operationDsfid", "324"},     {"operationAllData", nullptr},
-                                  {"setClearEas", nullptr},      {"setClearEasValue", "ON"},
-                                  {"writeAfi", nullptr},         {"newAfi", "68"},
-                                  {"lockMemory", nullptr},       {"lockStart", "5"},
-                                  {"lockBlocks", "6"},           {"anticollisionMode", "Multi-Slot"},
+            << std::vector<Entry>{{"duplicateDelayOn", nullptr},
+                                  {"duplicateDelay", "200"},
+                                  {"reportAfiOn", nullptr},
+                                  {"reportAfi", "17"},
+                                  {"reportEasOn", nullptr},
+                                  {"reportEas", "ON"},
+                                  {"reportDsfidOn", nullptr},
+                                  {"reportDsfid", "34"},
+                                  {"reportAllData", nullptr},
+                                  {"reportTagId", nullptr},
+                                  {"reportTagData", nullptr},
+                                  {"tagDataStart", "258"},
+                                  {"tagDataBytes", "255"},
+                                  {"reportMemoryStatus", nullptr},
+                                  {"statusStart", "4"},
+                                  {"statusBlocks", "65535"},
+                                  {"reportOptionAfi", nullptr},
+                                  {"reportOptionEas", nullptr},
+                                  {"reportOptionDsfid", nullptr},
+                                  {"reportTagSize", nullptr},
+                                  {"reportTagLeft", nullptr},
+                                  {"operationAfiOn", nullptr},
+                                  {"operationAfi", "51"},
+                                  {"operationEasOn", nullptr},
+                                  {"operationEas", "ON"},
+                                  {"operationDsfidOn", nullptr},
+                                  {"operationDsfid", "324"},
+                                  {"operationAllData", nullptr},
+                                  {"setClearEas", nullptr},
+                                  {"setClearEasValue", "ON"},
+                                  {"writeAfi", nullptr},
+                                  {"newAfi", "68"},
+                                  {"lockMemory", nullptr},
+                                  {"lockStart", "5"},
+                                  {"lockBlocks", "6"},
+                                  {"anticollisionMode", "Multi-Slot"},
                                   {"timeout", "65535"}}
-            << std::vector<u8>{0x8F, 0xFF, 0x8E, 0x0D,                  // the four bit bytes
-                               0x00, 200, 17, 1, 34,                     // report filter values
-                               0x01, 0x02, 0x00, 0xFF, 0x00, 4, 0xFF, 0xFF, // data start, count; status start, count
-                               51, 1, 0x44,                              // operation filters; DSFID's low 8 bits
-                               68, 0, 5, 0, 6,                           // new AFI; lock start, count
-                               1, 0xFF, 0xFF};
+            << std::vector<u8>{0x8F, 0xFF, 0x8E, 0x0D,     // the four bit bytes
+                               0x00, 200,  17,   1,    34, // report filter values
+                               0x01, 0x02, 0x00, 0xFF, 0x00,
+                               4,    0xFF, 0xFF,          // data start, count; status start, count
+                               51,   1,    0x44,          // operation filters; DSFID's low 8 bits
+                               68,   0,    5,    0,    6, // new AFI; lock start, count
+                               1,    0xFF, 0xFF};
     }
     void startPacksEveryOption() {
         QFETCH(std::vector<Entry>, entries);
@@ -144,7 +167,7 @@ private slots:
         QCOMPARE(DataOf(frames[0]), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0}));
         QCOMPARE(m_bench->Node().m_strLastWriteData, CString("Stop Extended Continuous Read Mode"));
         QCOMPARE(m_bench->Node().m_extCr.m_aReportFilter[0][0], u8(0x42)); // the patterns stay
-        QVERIFY(IsChecked(Page(), "reportTagId"));                          // the controls keep their values
+        QVERIFY(IsChecked(Page(), "reportTagId"));                         // the controls keep their values
         QCOMPARE(TextOf(Page(), "lockStart"), QStringLiteral("9"));
     }
 
@@ -152,10 +175,18 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("prompt");
-        QTest::newRow("AFI") << "reportAfi" << "256" << "Please enter an integer between 0 and 255.";
-        QTest::newRow("byte count") << "tagDataBytes" << "256" << "Please enter an integer between 0 and 255.";
-        QTest::newRow("lock start") << "lockStart" << "65536" << "Please enter an integer between 0 and 65535.";
-        QTest::newRow("timeout") << "timeout" << "70000" << "Please enter an integer between 0 and 65535.";
+        QTest::newRow("AFI") << "reportAfi"
+                             << "256"
+                             << "Please enter an integer between 0 and 255.";
+        QTest::newRow("byte count") << "tagDataBytes"
+                                    << "256"
+                                    << "Please enter an integer between 0 and 255.";
+        QTest::newRow("lock start") << "lockStart"
+                                    << "65536"
+                                    << "Please enter an integer between 0 and 65535.";
+        QTest::newRow("timeout") << "timeout"
+                                 << "70000"
+                                 << "Please enter an integer between 0 and 65535.";
     }
     void rangesAreCheckedBeforePacking() {
         QFETCH(QString, control);
