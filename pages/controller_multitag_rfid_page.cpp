@@ -52,7 +52,7 @@ void CControllerMultitagRFIDPage::BuildControls() {
         0, std::max(150, m_pList->fontMetrics().horizontalAdvance("DD DD DD DD DD DD DD DD") + 32));
     m_pList->setColumnWidth(1, 110);
     m_pList->setColumnWidth(2, 110);
-    m_pList->setMinimumWidth(300);
+    m_pList->setMinimumHeight(90);
 
     auto* inventory = MakeGroup(this, "inventoryGroup", "Inventory");
     {
@@ -236,25 +236,22 @@ void CControllerMultitagRFIDPage::BuildControls() {
         });
     }
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(m_pList, 1);
-    left->addWidget(inventory);
-    auto* middle = new QVBoxLayout;
-    middle->addWidget(parameters);
-    middle->addWidget(tags);
-    middle->addWidget(writeData);
-    middle->addWidget(continuous);
-    middle->addStretch();
-    auto* right = new QGridLayout;
-    right->addWidget(readWrite, 0, 0);
-    right->addWidget(m_pBlocks, 0, 1);
-    right->addWidget(m_pCounter, 1, 0, 1, 2);
-    right->addWidget(m_pFeatures, 2, 0, 1, 2);
-    right->setRowStretch(3, 1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 3);
-    layout->addLayout(middle, 2);
-    layout->addLayout(right, 2);
+    // The list and what fills it on top; the operations in a grid beneath.
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pList, 1);
+    top->addWidget(inventory, 0, Qt::AlignTop);
+    auto* bottom = new QGridLayout;
+    bottom->addWidget(parameters, 0, 0);
+    bottom->addWidget(readWrite, 0, 1);
+    bottom->addWidget(m_pCounter, 0, 2);
+    bottom->addWidget(tags, 1, 0);
+    bottom->addWidget(continuous, 1, 1);
+    bottom->addWidget(m_pBlocks, 1, 2);
+    bottom->addWidget(writeData, 2, 0);
+    bottom->addWidget(m_pFeatures, 2, 1, 1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(bottom);
 }
 
 void CControllerMultitagRFIDPage::DeclareFields() {

@@ -32,6 +32,10 @@ public:
     void Check(const char* name, const char* text) {
         m_grid->addWidget(MakeCheck(m_group, name, text), ++m_row, 0);
     }
+    // Another check box on the same row.
+    void CheckBeside(const char* name, const char* text, int column, int span = 1) {
+        m_grid->addWidget(MakeCheck(m_group, name, text), m_row, column, 1, span);
+    }
     void Edit(const char* name, int column = 1, int chars = 5) {
         m_grid->addWidget(MakeNumberEdit(m_group, name, chars), m_row, column);
     }
@@ -85,10 +89,10 @@ void CExtendedCRPage::BuildControls() {
         rows.Label("statusBlocksLabel", "# Blocks", 3);
         rows.Edit("statusBlocks", 4);
         rows.Check("reportOptionAfi", "AFI");
-        rows.Check("reportOptionEas", "EAS");
-        rows.Check("reportOptionDsfid", "DSFID");
+        rows.CheckBeside("reportOptionEas", "EAS", 1, 2);
+        rows.CheckBeside("reportOptionDsfid", "DSFID", 3, 2);
         rows.Check("reportTagSize", "Tag Size");
-        rows.Check("reportTagLeft", "\"Tag Left\"");
+        rows.CheckBeside("reportTagLeft", "\"Tag Left\"", 1, 2);
         rows.End();
     }
     auto* operationFilters = MakeGroup(this, "operationFiltersGroup", "Operation Filters");

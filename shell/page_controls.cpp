@@ -45,7 +45,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name) {
 
 QLineEdit* MakeNumberEdit(QWidget* parent, const char* name, int chars) {
     auto* edit = MakeEdit(parent, name);
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 16);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 16);
     return edit;
 }
 
