@@ -258,6 +258,26 @@ private slots:
         QCOMPARE(TextOf(Page(), "timeout"), QStringLiteral("700"));
     }
 
+    // Behind a gateway the same buttons go through the network protocol to the subnet controller.
+    void writeThroughTheGateway() {
+        m_bench = std::make_unique<PageBench>();
+        QVERIFY(m_bench->ConnectGateway(1));
+        m_page = &m_bench->Show<CControllerRFIDPage>(PageId::ControllerRFID);
+        Click(Page(), "hexNotation");
+        Type(Page(), "dataText", "5A A5");
+        Type(Page(), "startAddress", "8");
+        Click(Page(), "writeTagData");
+        CNode& node = m_bench->Device().m_aNodes[1];
+        QCOMPARE(node.m_bResponding, u8(1));
+        const auto memory = m_bench->gateway->State().nodes[1].controller.state.tags[0].memory;
+        QCOMPARE(memory[8], u8(0x5A));
+        QCOMPARE(memory[9], u8(0xA5));
+        node.m_bResponding = 0;
+        Click(Page(), "readTagId");
+        QCOMPARE(node.m_bResponding, u8(1)); // answered by the subnet controller
+        QVERIFY(m_bench->shell.RowsOfKind(LOG_TIMEOUT).empty());
+    }
+
     // Repeat on a live controller: every answer brings the next Read Tag ID, until the page is
     // left (another node's page set) with Repeat still checked.
     void repeatEndsWhenThePageIsLeft() {
