@@ -351,9 +351,7 @@ private:
     PrivateHome m_home;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_home.Install());
-    }
+    void initTestCase() { QVERIFY(m_home.Install()); }
 
     void init() {
         PrivateHome::ClearSettings();
