@@ -84,10 +84,14 @@ CString FormatHexId(const PacketData& data, u32 first, u32 count) {
 }
 
 CString FormatRawBytes(const u8* bytes, u32 count) {
-    CString text;
-    for (u32 i = 0; i < count; ++i)
-        text.AppendFormat("%02X ", bytes[i]);
-    return text;
+    // Every logged frame comes through here: a table, not printf per byte.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(std::size_t(count) * 3, ' ');
+    for (u32 i = 0; i < count; ++i) {
+        text[std::size_t(i) * 3] = kDigits[bytes[i] >> 4];
+        text[std::size_t(i) * 3 + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    return CString(std::move(text));
 }
 
 DataTextParse ParseHexBytes(const CString& text, u8* out, u32 capacity) {

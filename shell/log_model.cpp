@@ -76,3 +76,51 @@ void CLogModel::Clear() {
     m_rows.clear();
     endResetModel();
 }
+
+CLogListFeed::CLogListFeed(const CLogModel& rows, QObject* parent)
+    : QAbstractTableModel(parent), m_rows(rows) {
+    connect(&rows, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!m_bHeld) Announce();
+    });
+    // Emptying reaches the list at once: rows it still shows would be gone from under it.
+    connect(&rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&rows, &QAbstractItemModel::modelReset, this, [this] {
+        m_nShown = 0;
+        endResetModel();
+    });
+    m_nShown = rows.rowCount();
+}
+
+int CLogListFeed::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_nShown;
+}
+
+int CLogListFeed::columnCount(const QModelIndex& parent) const {
+    return m_rows.columnCount(parent);
+}
+
+QVariant CLogListFeed::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_nShown) return {};
+    return m_rows.data(m_rows.index(index.row(), index.column()), role);
+}
+
+QVariant CLogListFeed::headerData(int section, Qt::Orientation orientation, int role) const {
+    return m_rows.headerData(section, orientation, role);
+}
+
+void CLogListFeed::Hold() {
+    m_bHeld = true;
+}
+
+void CLogListFeed::Release() {
+    m_bHeld = false;
+    Announce();
+}
+
+void CLogListFeed::Announce() {
+    const int stored = m_rows.rowCount();
+    if (stored <= m_nShown) return;
+    beginInsertRows({}, m_nShown, stored - 1);
+    m_nShown = stored;
+    endInsertRows();
+}

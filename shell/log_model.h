@@ -47,3 +47,29 @@ public:
 private:
     std::vector<LogRow> m_rows;
 };
+
+// What the list widget shows of a CLogModel: its rows, announced in batches. While held (a burst of
+// entries between two refreshes of the list) new rows are only counted; releasing announces them
+// in one insertion, so the list lays itself out once per refresh instead of once per row. The
+// rows themselves are in the log model, and in the file, as each entry comes.
+class CLogListFeed : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit CLogListFeed(const CLogModel& rows, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void Hold();
+    // Announces the rows counted while held.
+    void Release();
+
+private:
+    void Announce();
+
+    const CLogModel& m_rows;
+    int m_nShown = 0;
+    bool m_bHeld = false;
+};

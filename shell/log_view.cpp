@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -25,10 +27,22 @@ CString OneLine(CString text) {
     return text;
 }
 
-constexpr const char* kHiddenRawBytes = "Security Information Not Displayed";
+bool HasLineBreak(const CString& text) {
+    return text.str().find_first_of("\r\n") != std::string::npos;
+}
 
-CString EntryTime() {
-    return CTime::GetCurrentTime().Format("%m/%d/%Y %H:%M:%S");
+constexpr const char* kHiddenRawBytes = "Security Information Not Displayed";
+const CString kRawCommand = "Raw Command";
+const CString kRawResponse = "Raw Response";
+
+// The fields of a file line, separated by " \t ".
+void AppendFields(std::string& line, std::initializer_list<const CString*> fields) {
+    bool first = true;
+    for (const CString* field : fields) {
+        if (!first) line += " \t ";
+        line += field->str();
+        first = false;
+    }
 }
 
 QFont LogFont() {
@@ -63,7 +77,7 @@ CLogView::CLogView(CAppState& app, CLogFile& logFile, std::function<bool()> isQu
     setObjectName(QStringLiteral("logView"));
     m_pList = new QTableView(this);
     m_pList->setObjectName(QStringLiteral("logList"));
-    m_pList->setModel(&m_model);
+    m_pList->setModel(&m_feed);
     m_pList->setFont(LogFont());
     m_pList->setIconSize(kListImageSize);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -96,10 +110,19 @@ CLogView::CLogView(CAppState& app, CLogFile& logFile, std::function<bool()> isQu
     layout->addWidget(m_pList);
 }
 
+const CString& CLogView::EntryTime() {
+    const CTime now = CTime::GetCurrentTime();
+    if (now.GetTime() != m_stampTime) {
+        m_stampTime = now.GetTime();
+        m_strStamp = now.Format("%m/%d/%Y %H:%M:%S");
+    }
+    return m_strStamp;
+}
+
 void CLogView::AddEntry(u8 kind, const CString&, const CString&, const CString& deviceKindName,
                         const CString& port, const CString& nodeLabel, const CString& detail,
                         const CString& tagData, const u8* raw, u16 rawLength) {
-    const CString time = EntryTime();
+    const CString& time = EntryTime();
     const CString device = deviceKindName + "@" + port;
 
     CString rawBytes;
@@ -125,16 +148,22 @@ void CLogView::AddEntry(u8 kind, const CString&, const CString&, const CString& 
     ScrollToNewest();
 
     if (!m_logFile.IsWriting()) return;
+    // The entry's lines go in one write, so the file holds every entry whole up to the last.
+    std::string lines;
+    lines.reserve(std::size_t(2 * (time.GetLength() + device.GetLength() + nodeLabel.GetLength()) +
+                              rawBytes.GetLength() + detail.GetLength() + tagData.GetLength() + 64));
     if (kind == LOG_COMMAND || (kind >= LOG_RESPONSE && kind <= LOG_DETAIL)) {
-        m_logFile.WriteLogFileLine(FormatText("%s \t %s \t %s \t %s \t [%s]", time.GetString(),
-                                              kind == LOG_COMMAND ? "Raw Command" : "Raw Response",
-                                              device.GetString(), nodeLabel.GetString(),
-                                              rawBytes.GetString()));
+        AppendFields(lines, {&time, kind == LOG_COMMAND ? &kRawCommand : &kRawResponse, &device, &nodeLabel});
+        lines += " \t [";
+        lines += rawBytes.str();
+        lines += "]\n";
     }
-    m_logFile.WriteLogFileLine(FormatText("%s \t %s \t %s \t %s \t %s \t %s", time.GetString(),
-                                          LogKindText(kind, detail).GetString(), device.GetString(),
-                                          nodeLabel.GetString(), OneLine(detail).GetString(),
-                                          OneLine(tagData).GetString()));
+    const CString kindText = LogKindText(kind, detail);
+    const CString detailLine = HasLineBreak(detail) ? OneLine(detail) : CString();
+    const CString tagDataLine = HasLineBreak(tagData) ? OneLine(tagData) : CString();
+    AppendFields(lines, {&time, &kindText, &device, &nodeLabel, detailLine.IsEmpty() ? &detail : &detailLine,
+                         tagDataLine.IsEmpty() ? &tagData : &tagDataLine});
+    m_logFile.WriteLogFileLine(CString(std::move(lines)));
 }
 
 void CLogView::AddMiscInfo(u32, const CString& text) {
@@ -174,10 +203,12 @@ void CLogView::Clear() {
 void CLogView::ScrollToNewest() {
     if (m_refreshTimer.isActive()) return;
     m_pList->setUpdatesEnabled(false);
+    m_feed.Hold();
     m_refreshTimer.start();
 }
 
 void CLogView::ShowNewest() {
+    m_feed.Release();
     m_pList->setUpdatesEnabled(true);
     m_pList->scrollToBottom();
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <ctime>
 #include <functional>
 
 class CLogFile;
@@ -42,10 +43,11 @@ public:
     void Clear();
 
     QTableView* List() const { return m_pList; }
+    // The rows as they were added; the list shows them within one refresh period.
     const CLogModel& Model() const { return m_model; }
 
-    // Rows reach the screen at most this often: a burst of entries repaints the list once per
-    // period instead of once per entry.
+    // Rows reach the screen at most this often: a burst of entries lays out and repaints the list
+    // once per period instead of once per entry.
     static constexpr int kRefreshPeriodMs = 50;
 
 private:
@@ -53,12 +55,17 @@ private:
     // An information row with what it names of a device (empty texts for none).
     void AddInfoRow(const CString& device, const CString& nodeLabel, const CString& text);
     void ShowNewest();
+    // The entry's time stamp; built once per second of a burst.
+    const CString& EntryTime();
 
     CAppState& m_app;
     CLogFile& m_logFile;
     std::function<bool()> m_isQuiet;
     CLogModel m_model;
+    CLogListFeed m_feed{m_model};
     QTableView* m_pList = nullptr;
+    std::time_t m_stampTime = -1;
+    CString m_strStamp;
     QTimer m_refreshTimer;
 };
 

@@ -71,8 +71,9 @@ CPageLoop::CPageLoop(CPropertyPage& page) : m_page(&page), m_nGeneration(++g_nLo
 }
 
 bool CPageLoop::Continues() const {
-    return m_page && m_page->IsWindowCreated() && m_nGeneration == g_nLoopGeneration && m_pDevice &&
-           g_pCurrentDevice == m_pDevice && DeviceUsable(m_pDevice) && g_pCurrentNode &&
+    // A page the user has left (another tab, or another node's page set) sends no more.
+    return m_page && m_page->IsWindowCreated() && m_page->isVisible() && m_nGeneration == g_nLoopGeneration &&
+           m_pDevice && g_pCurrentDevice == m_pDevice && DeviceUsable(m_pDevice) && g_pCurrentNode &&
            g_pCurrentNode->m_nAddress == m_nAddress;
 }
 

@@ -91,7 +91,7 @@ public:
     CPageLoop(const CPageLoop&) = delete;
     CPageLoop& operator=(const CPageLoop&) = delete;
 
-    // The page still exists and is shown in the sheet, the device is still connected, the current
+    // The page still exists and is the tab shown in the sheet, the device is still connected, the current
     // node still has the remembered address on the remembered device, and no later loop took over.
     bool Continues() const;
     // One pending message (CQuillmarkApp::PumpOneMessage); then Continues().

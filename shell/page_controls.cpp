@@ -43,6 +43,12 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name) {
     return Named(new QLineEdit(parent), name);
 }
 
+QLineEdit* MakeNumberEdit(QWidget* parent, const char* name, int chars) {
+    auto* edit = MakeEdit(parent, name);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 16);
+    return edit;
+}
+
 QPlainTextEdit* MakeTextEdit(QWidget* parent, const char* name) {
     auto* edit = Named(new QPlainTextEdit(parent), name);
     edit->setTabChangesFocus(true);

@@ -25,6 +25,8 @@ class QWidget;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text);
 QLineEdit* MakeEdit(QWidget* parent, const char* name);
+// An edit for a number (or a short hex text) sized for about `chars` characters.
+QLineEdit* MakeNumberEdit(QWidget* parent, const char* name, int chars = 7);
 // A multi-line edit (the data texts).
 QPlainTextEdit* MakeTextEdit(QWidget* parent, const char* name);
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text);

@@ -4,6 +4,7 @@
 #include "link/shell_services.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -185,10 +186,14 @@ void CDataExchange::Show(const CDataField& field) {
             auto* button = qobject_cast<QAbstractButton*>(i == 0 ? control : Find(field.m_controls[i]));
             if (!button) continue;
             // An exclusive button cannot be unchecked directly; a value of none unchecks them all.
+            QButtonGroup* group = button->group();
+            const bool groupExclusive = group && group->exclusive();
             const bool exclusive = button->autoExclusive();
+            if (group) group->setExclusive(false);
             button->setAutoExclusive(false);
             button->setChecked(int(i) == value);
             button->setAutoExclusive(exclusive);
+            if (group) group->setExclusive(groupExclusive);
         }
         break;
     }

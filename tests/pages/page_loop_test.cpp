@@ -69,6 +69,7 @@ private slots:
         Device().m_connection.m_bOffline = 1;
         Device().m_connection.m_bConnected = 1;
         m_page = std::make_unique<LoopPage>();
+        m_page->show();
         m_page->SetWindowCreated(true); // as the sheet marks a shown page
         m_page->UpdateData(FALSE);
         CheckRepeat(true);
@@ -101,7 +102,8 @@ private slots:
 
     void endConditions_data() {
         QTest::addColumn<int>("how");
-        QTest::newRow("page left") << 0;
+        QTest::newRow("page removed from the sheet") << 0;
+        QTest::newRow("another tab shown") << 5;
         QTest::newRow("another node selected") << 1;
         QTest::newRow("connection dropped") << 2;
         QTest::newRow("device removed") << 3;
@@ -117,6 +119,7 @@ private slots:
             case 2: Device().m_connection.m_bConnected = 0; break;
             case 3: Device().m_nKind = kDeviceKindFree; break;
             case 4: g_pCurrentDevice = &m_loop->Slot(1); break;
+            case 5: m_page->hide(); break;
             }
         };
         m_page->Run();
@@ -150,6 +153,7 @@ private slots:
     // A Repeat command pressed while another loop runs takes over; the first ends with it.
     void aNestedLoopTakesOver() {
         LoopPage other;
+        other.show();
         other.SetWindowCreated(true);
         CheckRepeat(other, true);
         other.m_bRepeat = TRUE;

@@ -10,6 +10,7 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/sim_controller.h"
+#include "tests/support/sim_gateway.h"
 #include "tests/support/test_loop.h"
 
 #include <QAbstractButton>
@@ -131,6 +132,21 @@ public:
         Device().m_connection.m_bConnected = 1;
         return true;
     }
+    // A TCP/IP gateway on loopback TCP, connected and settled; the page works on its subnet node.
+    bool ConnectGateway(u8 node = 1) {
+        gateway = std::make_unique<SimGateway>();
+        if (!gateway->IsOpen()) return false;
+        Device().SetKind(17);
+        Device().m_strPort = "127.0.0.1";
+        Device().m_connection.ConnectTcp("127.0.0.1", gateway->Port());
+        if (!loop->RunUntil([this] { return Device().m_connection.m_bConnected == 1; }, 30.0)) return false;
+        loop->RunUntilSettled([this] { return gateway->ReceivedFrames().size(); });
+        gateway->ClearReceivedFrames();
+        shell.Clear();
+        g_pCurrentDevice = &Device();
+        g_pCurrentNode = &Device().m_aNodes[node];
+        return true;
+    }
     // The same on an offline device: nothing written, nothing waited for.
     void ConnectOffline(u8 kind, u8 controllerType) {
         Prepare(kind, controllerType);
@@ -163,6 +179,7 @@ public:
     std::vector<CString> Commands() const { return shell.Details(LOG_COMMAND); }
 
     std::unique_ptr<SimController> sim;
+    std::unique_ptr<SimGateway> gateway;
     RecordingShell shell;
     std::unique_ptr<TestLoop> loop;
     std::unique_ptr<CMyPropertySheet> sheet;

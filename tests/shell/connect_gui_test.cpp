@@ -291,7 +291,8 @@ public:
         return texts;
     }
     QStringList LogDetails() const {
-        const QAbstractItemModel* model = m_frame->LogView()->List()->model();
+        // The entries as they came; the list on screen follows within its refresh period.
+        const QAbstractItemModel* model = &m_frame->LogView()->Model();
         QStringList texts;
         for (int row = 0; row < model->rowCount(); ++row)
             texts << model->index(row, CLogModel::ColDetail).data().toString();

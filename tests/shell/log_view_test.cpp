@@ -78,6 +78,7 @@ private slots:
     void readSettingsCountsOnlyOneAsOn();
     void clearEmptiesListOnly();
     void listShowsNewestRowAfterBurst();
+    void burstKeepsEveryEntry();
 
 private:
     void AddCommand(const CString& detail = "Read Tag") {
@@ -151,7 +152,8 @@ void LogViewTest::listHoldsAtMost5001Rows() {
     QCOMPARE(m_view->Model().rowCount(), 5001);
     m_view->AddMiscInfo(0, "last");
     QCOMPARE(m_view->Model().rowCount(), 1);
-    QCOMPARE(m_view->List()->model()->rowCount(), 1);
+    // The list follows within its refresh period.
+    QTRY_COMPARE(m_view->List()->model()->rowCount(), 1);
 }
 
 void LogViewTest::suppressedEntryAddsNoRowButCapsAndWritesFile() {
@@ -479,6 +481,38 @@ void LogViewTest::listShowsNewestRowAfterBurst() {
     QVERIFY(list->verticalScrollBar()->maximum() > 0);
     QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
     QCOMPARE(list->rowAt(list->viewport()->height() - 1), 200);
+}
+
+// A burst over more than two caps with the file on: the rows and the file get every entry as it
+// comes; the list lays out the burst once per refresh and then shows exactly the model's rows.
+void LogViewTest::burstKeepsEveryEntry() {
+    StartLogging();
+    m_view->resize(600, 200);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QAbstractItemModel* shown = m_view->List()->model();
+    int shownInsertions = 0;
+    connect(shown, &QAbstractItemModel::rowsInserted, this, [&] { ++shownInsertions; });
+    constexpr int kEntries = 12000;
+    for (int i = 0; i < kEntries; ++i)
+        AddCommand(FormatText("entry %d", i));
+    // Rows go 1..5001; the entry that finds 5001 rows empties the list first.
+    constexpr int kRowsLeft = (kEntries - 1) % 5001 + 1;
+    QCOMPARE(m_view->Model().rowCount(), kRowsLeft);
+    QCOMPARE(m_view->Model().Row(kRowsLeft - 1).detail, CString("entry 11999"));
+    QVERIFY(shownInsertions <= 1); // the first entry of the burst, at most
+
+    QTRY_COMPARE(shown->rowCount(), kRowsLeft);
+    QCOMPARE(shown->index(kRowsLeft - 1, CLogModel::ColDetail).data().toString(),
+             QStringLiteral("entry 11999"));
+    QCOMPARE(shown->index(0, CLogModel::ColDetail).data().toString(), QStringLiteral("entry 10002"));
+
+    const QList<QByteArray> lines = ReadWhole(LogPath()).split('\n');
+    int entryLines = 0;
+    for (const QByteArray& line : lines)
+        if (line.contains(" \t Command \t ")) ++entryLines;
+    QCOMPARE(entryLines, kEntries);
+    QVERIFY(lines.at(lines.size() - 2).contains("entry 11999"));
 }
 
 QTEST_MAIN(LogViewTest)

@@ -458,6 +458,35 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
         return reply(bytes);
     }
 
+    case 0x94:   // Tag Fill Data by ID or EPC: 00 00, start, length, timeout, ID, fill byte
+    case 0x95:   // Tag Read Data by ID or EPC: 00 00, start, length, timeout, ID
+    case 0x96: { // Tag Write Data by ID or EPC: 00 00, start, length, timeout, ID, the bytes
+        if (data.Count() < 16) return ErrorFrame(kErrorGeneralSyntax);
+        SimTag* addressed = nullptr;
+        for (SimTag& t : s.tags)
+            if (data.Slice(8, t.id.size()) == t.id) addressed = &t;
+        if (!addressed) return ErrorFrame(s.noTagErrorCode);
+        const std::size_t start = data.Word(2), length = data.Word(4), after = 8 + addressed->id.size();
+        if (!inMemory(*addressed, start, length)) return ErrorFrame(kErrorImproperTagMemoryAccess);
+        auto from = addressed->memory.begin() + long(start);
+        if (opcode == 0x95) return reply(std::vector<u8>(from, from + long(length)));
+        if (opcode == 0x94) {
+            std::fill_n(from, length, data.At(after));
+        } else {
+            if (data.Count() != after + length) return ErrorFrame(kErrorGeneralSyntax);
+            for (std::size_t i = 0; i < length; ++i)
+                from[long(i)] = data.At(after + i);
+        }
+        return reply();
+    }
+
+    case 0x8D: // Multi-tag continuous read: AFI, mode, start, length, delay; length 0 stops
+        s.continuousRead = data.Word(4) != 0;
+        return reply();
+    case 0x8E: // The same with IDs, then the starting byte
+        s.continuousRead = data.At(7) != 0;
+        return reply();
+
     case 0xA0: // Download Software
     case 0xA2: // Finalize Download
         return DownloadReply(command);

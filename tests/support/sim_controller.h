@@ -137,6 +137,7 @@ struct SimControllerState {
     int tagInField = 0;       // index into tags; -1 when no tag is in the field
     u8 noTagErrorCode = 0x07; // error code of a tag command without a tag in the field
     bool continuousRead = false;
+    std::vector<u8> extendedCrCommand; // data of the last Extended Continuous Read command
     int resetCount = 0;
     bool longStatistics = true; // the 15-byte inventory statistics, else count and status only
     u8 statisticsStatus = 0;    // the status code of the short form

@@ -113,6 +113,7 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyToService(const std::vec
 
     switch (opcode) {
     case kOpcodeExtendedCr:
+        s.extendedCrCommand = d.Slice(0, d.Count());
         if (!ParseExtendedCr(d, s.extendedCr)) return ErrorFrame(kErrorGeneralSyntax);
         streamPending = s.extendedCrRecords > 0;
         return reply();
