@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <thread>
 
 namespace {
 RealClock g_realClock;
@@ -12,8 +13,18 @@ std::int64_t RealClock::NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::time_t RealClock::WallNow() { return std::time(nullptr); }
+std::time_t RealClock::WallNow() {
+    return std::time(nullptr);
+}
 
-IClock& Clock() { return *g_clock; }
+void RealClock::SleepMs(std::int64_t ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
-void SetClock(IClock* clock) { g_clock = clock ? clock : &g_realClock; }
+IClock& Clock() {
+    return *g_clock;
+}
+
+void SetClock(IClock* clock) {
+    g_clock = clock ? clock : &g_realClock;
+}
