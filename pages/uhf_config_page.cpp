@@ -65,7 +65,9 @@ void CUhfConfigPage::BuildControls() {
     auto* epc = MakeGroup(this, "epcGroup", "EPC Read/Write");
     auto* epcGrid = new QGridLayout(epc);
     QLineEdit* epcText = MakeEdit(epc, "epcText");
-    OnFocusOut(epcText, [this] { OnKillFocusEpc(); });
+    // Leaving the edit after typing (or Return); not an event filter, which would still see the
+    // focus leave while the page is being destroyed.
+    connect(epcText, &QLineEdit::editingFinished, this, &CUhfConfigPage::OnKillFocusEpc);
     epcGrid->addWidget(MakeLabel(epc, "epcTextLabel", "EPC:"), 0, 0);
     epcGrid->addWidget(epcText, 0, 1, 1, 3);
     epcGrid->addWidget(MakeLabel(epc, "timeoutLabel", "Timeout (ms):"), 1, 0);
@@ -186,13 +188,11 @@ void CUhfConfigPage::ShowEpc() {
     UpdateData(FALSE);
 }
 
-bool CUhfConfigPage::TakeEpc(CNode& node) {
+bool CUhfConfigPage::TakeEpc(CNode& node, bool prompt) {
     const DataTextParse parse = ParseHexBytes(m_strEpc, node.m_uhf.m_aEpc, kEpcBytes);
     if (parse.Ok()) return true;
-    // The prompt takes the focus from the edit, which must not parse and prompt again meanwhile.
-    m_bTakingEpc = true;
+    if (!prompt) return false;
     Shell().MessageBox(DataPrompt::DataText(parse, kEpcBytes));
-    m_bTakingEpc = false;
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("epcText"))) {
         edit->setFocus();
         edit->selectAll();
@@ -200,10 +200,12 @@ bool CUhfConfigPage::TakeEpc(CNode& node) {
     return false;
 }
 
+// A text that does not parse stays as typed, for the user to correct; the command that would use
+// it says what is wrong.
 void CUhfConfigPage::OnKillFocusEpc() {
-    if (m_bTakingEpc || !UpdateData(TRUE)) return;
+    if (!UpdateData(TRUE)) return;
     CNode* node = CurrentNode();
-    if (!node || !TakeEpc(*node)) return;
+    if (!node || !TakeEpc(*node, false)) return;
     ShowEpc();
 }
 
@@ -216,7 +218,7 @@ void CUhfConfigPage::OnReadEpc() {
 void CUhfConfigPage::OnWriteEpc() {
     if (!UpdateData(TRUE)) return;
     CNode* node = CurrentNode();
-    if (!node || !TakeEpc(*node)) return;
+    if (!node || !TakeEpc(*node, true)) return;
     node->m_strLastWriteData = m_strEpc;
     RepeatCommand(
         m_bRepeat,

@@ -25,7 +25,7 @@ public:
     void OnGetUhfConfig();
     void OnSetUhfConfig();
     void OnEpcInventory();
-    // The EPC edit lost the focus: its text goes into the node's EPC.
+    // The user left the EPC edit: its text goes into the node's EPC.
     void OnKillFocusEpc();
 
     BOOL m_bChooseNearest = FALSE;
@@ -51,9 +51,8 @@ private:
     void BuildControls();
     void DeclareFields();
     void ShowEpc();
-    // The EPC text into the node's EPC; a refused text changes nothing and is prompted.
-    bool TakeEpc(CNode& node);
+    // The EPC text into the node's EPC; a refused text changes nothing (and is prompted).
+    bool TakeEpc(CNode& node, bool prompt);
 
     bool m_bEng;
-    bool m_bTakingEpc = false;
 };
