@@ -206,25 +206,29 @@ void CControllerConfigPage::OnSetInternalClock() {
 }
 
 void CControllerConfigPage::OnCloseCom() {
-    if (!UpdateData(TRUE)) return;
-    CDeviceConnection* connection = CurrentConnection();
-    if (!connection) return;
-    if (connection->m_bConnected) {
-        connection->CloseCom();
-    } else {
-        // With no rate chosen the port opens at the rate it had.
-        const u32 rate = IsBaudIndex(m_nBaud) ? kBaudRates[m_nBaud] : connection->m_dwBaud;
-        if (connection->ConnectCom(connection->m_nComPort, rate) == 2) connection->m_bConnected = 1;
-    }
-    RefreshTreeAndPages();
+    ToggleConnection();
 }
 
 void CControllerConfigPage::OnDisconnect() {
+    ToggleConnection();
+}
+
+// "Close Com" / "Open Com" on a COM port, "Disconnect" / "Reconnect" over TCP: the same port or
+// host again, without the connect dialog.
+void CControllerConfigPage::ToggleConnection() {
     if (!UpdateData(TRUE)) return;
     CDeviceConnection* connection = CurrentConnection();
     if (!connection) return;
+    const bool com = m_traits.ComButton();
     if (connection->m_bConnected) {
-        connection->Disconnect();
+        if (com)
+            connection->CloseCom();
+        else
+            connection->Disconnect();
+    } else if (com) {
+        // With no rate chosen the port opens at the rate it had.
+        const u32 rate = IsBaudIndex(m_nBaud) ? kBaudRates[m_nBaud] : connection->m_dwBaud;
+        if (connection->ConnectCom(connection->m_nComPort, rate) == 2) connection->m_bConnected = 1;
     } else if (connection->ConnectTcp(connection->m_strHost, connection->m_nPort) != 0) {
         connection->m_bConnected = 1;
     }
@@ -240,7 +244,8 @@ void CControllerConfigPage::OnSetId() {
     const bool inUse = to == node->m_nAddress ||
                        (target.m_nKind == kNodeKindBehindGateway && target.m_nStatus != NODE_INACTIVE);
     if (inUse) {
-        Shell().MessageBox(
+        RefuseInput(
+            "newNodeId",
             FormatText("Subnet node ID %d is already in use. Please choose a free node ID.", int(to)));
         return;
     }

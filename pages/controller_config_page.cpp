@@ -150,16 +150,15 @@ void CControllerConfigPage::BuildControls() {
     infoText->setAutoFillBackground(true);
     SetThemeRole(infoText, ThemeRole::PageInfoText);
     infoLayout->addWidget(infoText, 1);
-    QPushButton* getInfo = MakeButton(info, "getInfo", "Get Info");
-    infoLayout->addWidget(getInfo, 0, Qt::AlignRight);
-    connect(getInfo, &QPushButton::clicked, this, &CControllerConfigPage::OnGetInfo);
+    auto* infoButtons = new QHBoxLayout;
+    infoButtons->addStretch(1);
+    AddButton(infoButtons, info, "getInfo", "Get Info", this, &CControllerConfigPage::OnGetInfo);
+    infoLayout->addLayout(infoButtons);
 
     auto* name = MakeGroup(this, "nodeNameGroup", "Node Name");
     auto* nameLayout = new QHBoxLayout(name);
     nameLayout->addWidget(MakeEdit(name, "nodeName"), 1);
-    QPushButton* setName = MakeButton(name, "setName", "Set Name");
-    nameLayout->addWidget(setName);
-    connect(setName, &QPushButton::clicked, this, &CControllerConfigPage::OnSetName);
+    AddButton(nameLayout, name, "setName", "Set Name", this, &CControllerConfigPage::OnSetName);
 
     auto* cr =
         MakeGroup(this, "continuousReadGroup", m_traits.eng ? "Continuous Read" : "Continuous Read on Reset");
@@ -170,15 +169,11 @@ void CControllerConfigPage::BuildControls() {
 
     auto* misc = MakeGroup(this, "miscGroup", "Misc");
     auto* miscLayout = new QHBoxLayout(misc);
-    QPushButton* reset = MakeButton(misc, "reset", "Reset");
-    QPushButton* update = MakeButton(misc, "updateSoftware", "Update S/W");
-    QPushButton* clock = MakeButton(misc, "setInternalClock", "Set Internal Clock");
-    miscLayout->addWidget(reset);
-    miscLayout->addWidget(update);
-    miscLayout->addWidget(clock);
-    connect(reset, &QPushButton::clicked, this, &CControllerConfigPage::OnReset);
-    connect(update, &QPushButton::clicked, this, &CControllerConfigPage::OnUpdateSoftware);
-    connect(clock, &QPushButton::clicked, this, &CControllerConfigPage::OnSetInternalClock);
+    AddButton(miscLayout, misc, "reset", "Reset", this, &CControllerConfigPage::OnReset);
+    AddButton(miscLayout, misc, "updateSoftware", "Update S/W", this,
+              &CControllerConfigPage::OnUpdateSoftware);
+    AddButton(miscLayout, misc, "setInternalClock", "Set Internal Clock", this,
+              &CControllerConfigPage::OnSetInternalClock);
 
     auto* left = new QVBoxLayout;
     left->addWidget(info);
@@ -230,20 +225,14 @@ QGroupBox* CControllerConfigPage::BuildNodeConfigGroup() {
     AddOptionBoxes(grid, row++);
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* getConfig = MakeButton(group, "getConfig", "Get Config");
-    QPushButton* setConfig = MakeButton(group, "setConfig", "Set Config");
-    buttons->addWidget(getConfig);
-    buttons->addWidget(setConfig);
-    connect(getConfig, &QPushButton::clicked, this, &CControllerConfigPage::OnGetConfig);
-    connect(setConfig, &QPushButton::clicked, this, &CControllerConfigPage::OnSetConfig);
-    if (m_traits.ComButton()) {
-        m_pComButton = MakeButton(group, "closeCom", "Close Com");
-        connect(m_pComButton, &QPushButton::clicked, this, &CControllerConfigPage::OnCloseCom);
-    } else if (m_traits.DisconnectButton()) {
-        m_pComButton = MakeButton(group, "disconnect", "Disconnect");
-        connect(m_pComButton, &QPushButton::clicked, this, &CControllerConfigPage::OnDisconnect);
-    }
-    if (m_pComButton) buttons->addWidget(m_pComButton);
+    AddButton(buttons, group, "getConfig", "Get Config", this, &CControllerConfigPage::OnGetConfig);
+    AddButton(buttons, group, "setConfig", "Set Config", this, &CControllerConfigPage::OnSetConfig);
+    if (m_traits.ComButton())
+        m_pComButton =
+            AddButton(buttons, group, "closeCom", "Close Com", this, &CControllerConfigPage::OnCloseCom);
+    else if (m_traits.DisconnectButton())
+        m_pComButton =
+            AddButton(buttons, group, "disconnect", "Disconnect", this, &CControllerConfigPage::OnDisconnect);
     grid->addLayout(buttons, row, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     return group;
@@ -320,9 +309,9 @@ QGroupBox* CControllerConfigPage::BuildFamilyGroup() {
         id->setAlignment(Qt::AlignCenter);
         id->setValidator(new QIntValidator(0, 999, id)); // digits only; the range is the field's
         AddRow(grid, 0, MakeLabel(group, "newNodeIdLabel", "New Subnet Node ID:"), id);
-        QPushButton* setId = MakeButton(group, "setId", "Set ID");
-        grid->addWidget(setId, 0, 2);
-        connect(setId, &QPushButton::clicked, this, &CControllerConfigPage::OnSetId);
+        auto* buttons = new QHBoxLayout;
+        AddButton(buttons, group, "setId", "Set ID", this, &CControllerConfigPage::OnSetId);
+        grid->addLayout(buttons, 0, 2);
         return group;
     }
     return nullptr;

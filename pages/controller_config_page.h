@@ -118,6 +118,7 @@ private:
     void ShowInfoText();
     void SendFamilySettings(CDeviceConnection& connection, CNode& node, const SetConfigValues& values);
     void FollowBaudChange(CDeviceConnection& connection, CNode& node, u8 newInterface);
+    void ToggleConnection();
     void RefreshTreeAndPages();
     void SetOptionBit(bool secondByte, int bit);
 

@@ -122,13 +122,11 @@ QWidget* CFieldbusConfigPage::BuildButtons(QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    QPushButton* get = MakeButton(row, "getConfig", profinet ? "Get Profinet Config" : "Get Fieldbus Config");
-    QPushButton* set = MakeButton(row, "setConfig", profinet ? "Set Profinet Config" : "Set Fieldbus Config");
     layout->addStretch(1);
-    layout->addWidget(get);
-    layout->addWidget(set);
-    connect(get, &QPushButton::clicked, this, &CFieldbusConfigPage::OnGetConfig);
-    connect(set, &QPushButton::clicked, this, &CFieldbusConfigPage::OnSetConfig);
+    AddButton(layout, row, "getConfig", profinet ? "Get Profinet Config" : "Get Fieldbus Config", this,
+              &CFieldbusConfigPage::OnGetConfig);
+    AddButton(layout, row, "setConfig", profinet ? "Set Profinet Config" : "Set Fieldbus Config", this,
+              &CFieldbusConfigPage::OnSetConfig);
     return row;
 }
 
@@ -175,24 +173,19 @@ void CFieldbusConfigPage::OnGetConfig() {
 
 bool CFieldbusConfigPage::TakeAddress(const CString& text, const char* control, const char* what, u8 out[4]) {
     if (ParseDottedAddress(text, out)) return true;
-    Shell().MessageBox(FormatText(
-        "Please enter the %s as four numbers from 0 to 255 separated by dots (for example 192.168.1.10).",
-        what));
-    if (auto* edit = findChild<QLineEdit*>(QString::fromLatin1(control))) {
-        edit->setFocus();
-        edit->selectAll();
-    }
-    return false;
+    return RefuseInput(
+        control,
+        FormatText(
+            "Please enter the %s as four numbers from 0 to 255 separated by dots (for example 192.168.1.10).",
+            what));
 }
 
 // A name the module reported goes back as it came; one the user typed must be a station name.
 bool CFieldbusConfigPage::TakeStationName() {
     auto* edit = findChild<QLineEdit*>(QStringLiteral("stationName"));
     if (!edit || !edit->isEnabled() || IsStationNameText(m_strStationName)) return true;
-    Shell().MessageBox("Please enter a station name of letters, digits, hyphens and dots only.");
-    edit->setFocus();
-    edit->selectAll();
-    return false;
+    return RefuseInput("stationName",
+                       "Please enter a station name of letters, digits, hyphens and dots only.");
 }
 
 // Every value is checked before anything goes into the node or to the controller.

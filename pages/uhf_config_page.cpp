@@ -74,18 +74,13 @@ void CUhfConfigPage::BuildControls() {
     epcGrid->addWidget(MakeEdit(epc, "timeout"), 1, 1);
     epcGrid->addWidget(MakeCheck(epc, "repeat", "Repeat"), 1, 2);
     auto* epcButtons = new QHBoxLayout;
-    QPushButton* read = MakeButton(epc, "readEpc", "Read EPC");
-    QPushButton* write = MakeButton(epc, "writeEpc", "Write EPC");
-    QPushButton* inventory = MakeButton(epc, "epcInventory", "Multi-Tag EPC Inventory");
-    epcButtons->addWidget(read);
-    epcButtons->addWidget(write);
-    epcButtons->addWidget(inventory);
+    AddButton(epcButtons, epc, "readEpc", "Read EPC", this, &CUhfConfigPage::OnReadEpc);
+    AddButton(epcButtons, epc, "writeEpc", "Write EPC", this, &CUhfConfigPage::OnWriteEpc);
+    AddButton(epcButtons, epc, "epcInventory", "Multi-Tag EPC Inventory", this,
+              &CUhfConfigPage::OnEpcInventory);
     epcButtons->addStretch(1);
     epcGrid->addLayout(epcButtons, 2, 0, 1, 4);
     epcGrid->setColumnStretch(3, 1);
-    connect(read, &QPushButton::clicked, this, &CUhfConfigPage::OnReadEpc);
-    connect(write, &QPushButton::clicked, this, &CUhfConfigPage::OnWriteEpc);
-    connect(inventory, &QPushButton::clicked, this, &CUhfConfigPage::OnEpcInventory);
 
     auto* uhf = MakeGroup(this, "uhfConfigGroup", "UHF Configuration");
     auto* grid = new QGridLayout(uhf);
@@ -117,15 +112,11 @@ void CUhfConfigPage::BuildControls() {
     checks->addStretch(1);
     grid->addLayout(checks, grid->rowCount(), 0, 1, 2);
     auto* uhfButtons = new QHBoxLayout;
-    QPushButton* get = MakeButton(uhf, "getUhfConfig", "Get UHF Config");
-    QPushButton* set = MakeButton(uhf, "setUhfConfig", "Set UHF Config");
     uhfButtons->addStretch(1);
-    uhfButtons->addWidget(get);
-    uhfButtons->addWidget(set);
+    AddButton(uhfButtons, uhf, "getUhfConfig", "Get UHF Config", this, &CUhfConfigPage::OnGetUhfConfig);
+    AddButton(uhfButtons, uhf, "setUhfConfig", "Set UHF Config", this, &CUhfConfigPage::OnSetUhfConfig);
     grid->addLayout(uhfButtons, grid->rowCount(), 0, 1, 2);
     grid->setColumnStretch(1, 1);
-    connect(get, &QPushButton::clicked, this, &CUhfConfigPage::OnGetUhfConfig);
-    connect(set, &QPushButton::clicked, this, &CUhfConfigPage::OnSetUhfConfig);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(epc);
@@ -191,13 +182,7 @@ void CUhfConfigPage::ShowEpc() {
 bool CUhfConfigPage::TakeEpc(CNode& node, bool prompt) {
     const DataTextParse parse = ParseHexBytes(m_strEpc, node.m_uhf.m_aEpc, kEpcBytes);
     if (parse.Ok()) return true;
-    if (!prompt) return false;
-    Shell().MessageBox(DataPrompt::DataText(parse, kEpcBytes));
-    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("epcText"))) {
-        edit->setFocus();
-        edit->selectAll();
-    }
-    return false;
+    return prompt && RefuseInput("epcText", DataPrompt::DataText(parse, kEpcBytes));
 }
 
 // A text that does not parse stays as typed, for the user to correct; the command that would use

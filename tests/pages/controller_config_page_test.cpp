@@ -47,9 +47,9 @@ private:
     std::unique_ptr<PageBench> m_bench;
 
     PageBench& B() { return *m_bench; }
-    Block SimBlock() { return m_bench->sim->State().config; }
+    Block SimBlock() { return B().Sim().State().config; }
     void SetSimBlock(const std::function<void(Block&)>& change) {
-        m_bench->sim->Update([&](SimControllerState& s) { change(s.config); });
+        B().Sim().Update([&](SimControllerState& s) { change(s.config); });
     }
     // The page on a controller of this kind at the simulated controller, with its block read.
     template <class Page = CControllerConfigPage> Page& Open(u8 kind, PageId id) {
@@ -60,10 +60,7 @@ private:
     }
 
 private slots:
-    void init() {
-        m_bench = std::make_unique<PageBench>();
-        m_bench->sim = std::make_unique<SimController>();
-    }
+    void init() { m_bench = std::make_unique<PageBench>(); }
     void cleanup() { m_bench.reset(); }
 
     void getConfigShowsTheBlock() {
@@ -224,7 +221,7 @@ private slots:
 
     void aRefusedBaudChangeLeavesTheLinkAsItWas() {
         auto& page = Open(3, PageId::SerialController);
-        B().sim->AnswerWithError(kSetConfig, 0x21);
+        B().Sim().AnswerWithError(kSetConfig, 0x21);
         Choose(&page, "serialBaud", 0);
         Click(&page, "setConfig");
         QCOMPARE(B().Frames(kSetConfig).size(), std::size_t(1));
@@ -235,7 +232,7 @@ private slots:
             B().shell.HasRow(0, "Baud rate kept at 115200: the controller did not acknowledge the change"));
 
         // A range the tag type cannot hold sends nothing and changes no rate either.
-        B().sim->ClearAnswers();
+        B().Sim().ClearAnswers();
         B().Node().m_config.m_nControllerType = 0;
         Choose(&page, "tagType", 1); // 112 bytes
         Type(&page, "crStart", "100");
@@ -282,7 +279,7 @@ private slots:
 
         // A controller that does not answer leaves the port closed.
         Click(&page, "closeCom");
-        B().sim->StaySilent(true);
+        B().Sim().StaySilent(true);
         Click(&page, "closeCom");
         QCOMPARE(connection.m_bConnected, u8(0));
         page.RefreshFromNode();
@@ -292,13 +289,13 @@ private slots:
     void resetAndSetInternalClock() {
         auto& page = Open(3, PageId::SerialController);
         Click(&page, "reset");
-        QCOMPARE(B().sim->State().resetCount, 1);
+        QCOMPARE(B().Sim().State().resetCount, 1);
         QVERIFY(B().shell.messageBoxes.empty()); // no confirmation
         const CTime before = CTime::GetCurrentTime();
         Click(&page, "setInternalClock");
         const CTime after = CTime::GetCurrentTime();
-        const auto clock = B().sim->State().clock;
-        QCOMPARE(B().sim->State().clockSets, 1);
+        const auto clock = B().Sim().State().clock;
+        QCOMPARE(B().Sim().State().clockSets, 1);
         const int year = clock[0] << 8 | clock[1];
         QVERIFY(year == before.GetYear() || year == after.GetYear());
         QVERIFY(clock[2] == before.GetMonth() || clock[2] == after.GetMonth());
@@ -327,7 +324,7 @@ private slots:
     // Get Config reads the DeviceNet settings with the block; Set Config writes them first.
     void deviceNetSettingsTravelWithTheBlock() {
         auto& page = Open(5, PageId::DeviceNetController);
-        const auto frames = B().sim->ReceivedFrames();
+        const auto frames = B().Sim().ReceivedFrames();
         QVERIFY(OpcodeIndex(frames, kGetDevicenet) >= 0);
         QVERIFY(OpcodeIndex(frames, kGetDevicenet) < OpcodeIndex(frames, kGetConfig));
         QCOMPARE(TextOf(&page, "macId"), QStringLiteral("63"));
@@ -337,21 +334,21 @@ private slots:
 
         Choose(&page, "macId", 12);
         Choose(&page, "devicenetBaud", 2);
-        B().sim->ClearReceivedFrames();
+        B().Sim().ClearReceivedFrames();
         Click(&page, "setConfig");
-        QCOMPARE(B().sim->State().devicenet, (std::array<u8, 2>{12, 2}));
-        const auto sent = B().sim->ReceivedFrames();
+        QCOMPARE(B().Sim().State().devicenet, (std::array<u8, 2>{12, 2}));
+        const auto sent = B().Sim().ReceivedFrames();
         QVERIFY(OpcodeIndex(sent, kSetDevicenet) >= 0);
         QVERIFY(OpcodeIndex(sent, kSetDevicenet) < OpcodeIndex(sent, kSetConfig));
 
         Choose(&page, "macId", 64); // "Default"
         Click(&page, "setConfig");
-        QCOMPARE(B().sim->State().devicenet[0], u8(255));
+        QCOMPARE(B().Sim().State().devicenet[0], u8(255));
     }
 
     void profibusSettingsTravelWithTheBlock() {
         auto& page = Open(4, PageId::ProfibusController);
-        const auto frames = B().sim->ReceivedFrames();
+        const auto frames = B().Sim().ReceivedFrames();
         QVERIFY(OpcodeIndex(frames, kGetProfibus) >= 0);
         QVERIFY(OpcodeIndex(frames, kGetProfibus) < OpcodeIndex(frames, kGetConfig));
         QCOMPARE(TextOf(&page, "stationAddress"), QStringLiteral("125"));
@@ -360,10 +357,10 @@ private slots:
         QVERIFY(!Find<QWidget>(&page, "outputBuffer")->isEnabled());
 
         Choose(&page, "stationAddress", 7);
-        B().sim->ClearReceivedFrames();
+        B().Sim().ClearReceivedFrames();
         Click(&page, "setConfig");
-        QCOMPARE(B().sim->State().profibus, (std::array<u8, 3>{7, 64, 64}));
-        const auto sent = B().sim->ReceivedFrames();
+        QCOMPARE(B().Sim().State().profibus, (std::array<u8, 3>{7, 64, 64}));
+        const auto sent = B().Sim().ReceivedFrames();
         QVERIFY(OpcodeIndex(sent, kSetProfibus) < OpcodeIndex(sent, kSetConfig));
 
         // A station the list has no entry for shows none and goes out as 255.
@@ -371,7 +368,7 @@ private slots:
         page.RefreshFromNode();
         QCOMPARE(Find<QComboBox>(&page, "stationAddress")->currentIndex(), -1);
         Click(&page, "setConfig");
-        QCOMPARE(B().sim->State().profibus[0], u8(255));
+        QCOMPARE(B().Sim().State().profibus[0], u8(255));
     }
 
     // A value that does not fit the block's 16-bit field is refused rather than cut.

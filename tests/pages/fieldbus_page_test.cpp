@@ -39,10 +39,7 @@ private:
     }
 
 private slots:
-    void init() {
-        m_bench = std::make_unique<PageBench>();
-        m_bench->sim = std::make_unique<SimController>();
-    }
+    void init() { m_bench = std::make_unique<PageBench>(); }
     void cleanup() { m_bench.reset(); }
 
     void theProfinetPageShowsTheModuleAndSetsTheBuffers() {
@@ -64,9 +61,9 @@ private slots:
         Type(&page, "inputSize", "255");
         Type(&page, "outputSize", "128");
         Choose(&page, "moduleSize", 3);
-        const SimControllerState before = B().sim->State();
+        const SimControllerState before = B().Sim().State();
         Click(&page, "setConfig");
-        const SimControllerState after = B().sim->State();
+        const SimControllerState after = B().Sim().State();
         QCOMPARE(ProfinetPart(after, 0, 6), (std::vector<u8>{0x00, 0xFF, 0x00, 0x80, 0x08, 0x01}));
         // The network side goes back as it was read.
         QCOMPARE(ProfinetPart(after, 6, 44), ProfinetPart(before, 6, 44));
@@ -88,11 +85,11 @@ private slots:
 
     // A module size without an entry shows the first one and is sent as 1 byte.
     void anUnknownModuleSizeShowsOneByte() {
-        B().sim->Update([](SimControllerState& s) { s.profinet[4] = 16; });
+        B().Sim().Update([](SimControllerState& s) { s.profinet[4] = 16; });
         auto& page = Open(kProfinetKind, PageId::Fieldbus);
         QCOMPARE(TextOf(&page, "moduleSize"), QStringLiteral("1 byte"));
         Click(&page, "setConfig");
-        QCOMPARE(B().sim->State().profinet[4], u8(1));
+        QCOMPARE(B().Sim().State().profinet[4], u8(1));
     }
 
     // The Fieldbus page edits the network side; each text is checked whole before anything goes out.
@@ -149,7 +146,7 @@ private slots:
             return;
         }
         QCOMPARE(B().Frames(kSetProfinet).size(), std::size_t(1));
-        const SimControllerState s = B().sim->State();
+        const SimControllerState s = B().Sim().State();
         if (control == "ipAddress") QCOMPARE(ProfinetPart(s, 6, 4), (std::vector<u8>{10, 0, 0, 7}));
         if (control == "stationName") {
             std::vector<u8> name(32, 0);

@@ -144,10 +144,14 @@ public:
     CNode& Node() { return Device().m_aNodes[kControllerNodeAddress]; }
     CAppState& App() { return loop->State(); }
 
+    // The simulated controller, made at the first use so that a test can set it up before connecting.
+    SimController& Sim() {
+        if (!sim) sim = std::make_unique<SimController>();
+        return *sim;
+    }
     // A controller of this device kind and model code on the simulated controller's line.
     bool ConnectSim(u8 kind, u8 controllerType) {
-        if (!sim) sim = std::make_unique<SimController>();
-        if (!sim->IsOpen()) return false;
+        if (!Sim().IsOpen()) return false;
         SetSerialPortsEnv({sim->SlavePath()});
         Prepare(kind, controllerType);
         if (!Device().m_connection.OpenCom(1, 115200)) return false;

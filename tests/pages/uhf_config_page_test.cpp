@@ -35,7 +35,7 @@ private:
     std::unique_ptr<PageBench> m_bench;
 
     PageBench& B() { return *m_bench; }
-    UhfWire SimUhf() { return B().sim->State().uhf; }
+    UhfWire SimUhf() { return B().Sim().State().uhf; }
     CUhfConfigPage& Open(PageId id) {
         if (!B().ConnectSim(kSerialUhfKind, 11)) qFatal("no pseudo-terminal");
         auto& page = B().Show<CUhfConfigPage>(id);
@@ -52,10 +52,7 @@ private:
     }
 
 private slots:
-    void init() {
-        m_bench = std::make_unique<PageBench>();
-        m_bench->sim = std::make_unique<SimController>();
-    }
+    void init() { m_bench = std::make_unique<PageBench>(); }
     void cleanup() { m_bench.reset(); }
 
     // The normal page changes power, channel and Choose Nearest and sends the rest as read.
@@ -83,7 +80,7 @@ private slots:
     }
 
     void theMaintenancePageEditsEverySetting() {
-        B().sim->Update([](SimControllerState& s) { s.uhf[5] = 3; }); // a modulation code with no entry
+        B().Sim().Update([](SimControllerState& s) { s.uhf[5] = 3; }); // a modulation code with no entry
         auto& page = Open(PageId::UHFSpecificEng);
         QCOMPARE(Find<QComboBox>(&page, "modulation")->currentIndex(), 5);
         QCOMPARE(TextOf(&page, "protocolType"), QStringLiteral("EPC Class1 Gen2"));
@@ -123,7 +120,7 @@ private slots:
         const auto writes = B().Frames(kWriteEpc);
         QCOMPARE(writes.size(), std::size_t(1));
         const std::vector<u8> epc(writes[0].begin() + 5, writes[0].begin() + 17);
-        QCOMPARE(B().sim->State().tags[0].id, epc);
+        QCOMPARE(B().Sim().State().tags[0].id, epc);
         QCOMPARE(epc[0], u8(0xAA));
         QCOMPARE(QString(B().Node().m_strLastWriteData.GetString()), TextOf(&page, "epcText"));
     }
@@ -179,7 +176,7 @@ private slots:
     // Each inventory the controller ends is sent again while Repeat stays checked.
     void theEpcInventoryRepeatsOnItsEnd() {
         auto& page = Open(PageId::UHFSpecific);
-        B().sim->AnswerWithError(kEpcInventory, kTagNotFound);
+        B().Sim().AnswerWithError(kEpcInventory, kTagNotFound);
         Click(&page, "repeat");
         B().onPump = [&] {
             if (B().Frames(kEpcInventory).size() >= 4 && IsChecked(&page, "repeat")) Click(&page, "repeat");
