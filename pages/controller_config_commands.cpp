@@ -162,7 +162,7 @@ void CControllerConfigPage::FollowBaudChange(CDeviceConnection& connection, CNod
     const u32 oldRate = connection.m_dwBaud;
     const u32 newRate = kBaudRates[newInterface & kBaudBits];
     connection.CloseComHandle();
-    Clock().SleepMs(kComReopenPauseMs);
+    PauseWithoutDispatch(kComReopenPauseMs);
     if (connection.OpenCom(connection.m_nComPort, newRate))
         connection.m_dwBaud = newRate;
     else if (oldRate != 0)

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -120,9 +122,21 @@ bool ConfigPageTraits::ConveyorType(u8 controllerType) const {
     }
 }
 
+// Blocks for ms as the device needs it: no input, no service tick and no socket is handled
+// meanwhile, only the windows' own painting, so that a Please Wait window shows its text.
+void PauseWithoutDispatch(int ms) {
+    constexpr std::int64_t kPaintSliceMs = 20;
+    const std::int64_t end = Clock().NowMs() + ms;
+    for (std::int64_t now = Clock().NowMs(); now < end; now = Clock().NowMs()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+        Clock().SleepMs(std::min(kPaintSliceMs, end - now));
+    }
+}
+
 void RunProfinetConfigurePause() {
     Shell().OpenPleaseWait("Configuring Controller... Please Wait...");
-    Clock().SleepMs(kProfinetConfigurePauseMs);
+    PauseWithoutDispatch(kProfinetConfigurePauseMs);
     Shell().ClosePleaseWait();
 }
 
@@ -166,6 +180,7 @@ void CControllerConfigPage::BuildControls() {
     AddRow(crGrid, 0, MakeLabel(cr, "crStartLabel", "Start"), MakeEdit(cr, "crStart"));
     AddRow(crGrid, 1, MakeLabel(cr, "crLengthLabel", "Length"), MakeEdit(cr, "crLength"));
     AddRow(crGrid, 2, MakeLabel(cr, "crDelayLabel", "Delay"), MakeEdit(cr, "crDelay"));
+    crGrid->setColumnStretch(1, 1);
 
     auto* misc = MakeGroup(this, "miscGroup", "Misc");
     auto* miscLayout = new QHBoxLayout(misc);
@@ -184,6 +199,7 @@ void CControllerConfigPage::BuildControls() {
         auto* grid = new QGridLayout(multitag);
         AddRow(grid, 0, MakeLabel(multitag, "afiLabel", "AFI"), MakeEdit(multitag, "afi"));
         AddRow(grid, 1, MakeLabel(multitag, "acModeLabel", "AC Mode"), MakeEdit(multitag, "acMode"));
+        grid->setColumnStretch(1, 1);
         left->addWidget(multitag);
     }
     if (QGroupBox* group = BuildFamilyGroup()) left->addWidget(group);
@@ -287,6 +303,7 @@ QGroupBox* CControllerConfigPage::BuildFamilyGroup() {
         AddRow(grid, 0, MakeLabel(group, "macIdLabel", "ID:"), macId);
         AddRow(grid, 1, MakeLabel(group, "devicenetBaudLabel", "DeviceNet Baud:"),
                MakeCombo(group, "devicenetBaud", {"125K", "250K", "500K"}));
+        grid->setColumnStretch(1, 1);
         return group;
     }
     if (m_traits.ProfibusGroup()) {
@@ -300,6 +317,7 @@ QGroupBox* CControllerConfigPage::BuildFamilyGroup() {
         output->setEnabled(false);
         AddRow(grid, 1, MakeLabel(group, "inputBufferLabel", "Input Buffer:"), input);
         AddRow(grid, 2, MakeLabel(group, "outputBufferLabel", "Output Buffer:"), output);
+        grid->setColumnStretch(1, 1);
         return group;
     }
     if (m_traits.SubnetIdGroup()) {

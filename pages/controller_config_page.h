@@ -50,6 +50,7 @@ inline constexpr int kComReopenPauseMs = 1000;
 // The tag type code of an entry of the tag type list; no selection is code 0.
 u8 TagTypeCodeOfIndex(int index);
 
+void PauseWithoutDispatch(int ms);
 // The Profinet controllers' pause after a configuration: the Please Wait window for 9 s, the thread
 // blocked meanwhile, then the window closed.
 void RunProfinetConfigurePause();

@@ -108,8 +108,8 @@ private slots:
         expected[11] = 0x60;
         expected[13] = 0x03;
         QCOMPARE(SimBlock(), expected);
-        QCOMPARE(B().shell.tagPresenceDialogs, 1); // bit 6 asks first
-        QVERIFY(B().clock.pauses.empty());         // same baud: the port is left alone
+        QCOMPARE(B().shell.tagPresenceDialogs, 1);     // bit 6 asks first
+        QCOMPARE(B().clock.pausedMs, std::int64_t(0)); // same baud: the port is left alone
         QCOMPARE(B().Node().m_config.m_nCrDelay, u8(9));
     }
 
@@ -206,9 +206,8 @@ private slots:
     void aBaudChangeIsFollowedOnceAcknowledged() {
         auto& page = Open(3, PageId::SerialController);
         Choose(&page, "serialBaud", 2);
-        Click(&page, "setConfig");
+        QVERIFY(B().clock.BlocksFor(kComReopenPauseMs, [&] { Click(&page, "setConfig"); }));
         QCOMPARE(SimBlock()[10], u8(0x42));
-        QCOMPARE(B().clock.pauses, std::vector<std::int64_t>{kComReopenPauseMs});
         QCOMPARE(B().Device().m_connection.m_dwBaud, 38400u);
         QCOMPARE(B().Device().m_connection.m_bComOpen, u8(1));
         QCOMPARE(B().Node().m_config.m_nInterface, u8(0x42));
@@ -225,7 +224,7 @@ private slots:
         Choose(&page, "serialBaud", 0);
         Click(&page, "setConfig");
         QCOMPARE(B().Frames(kSetConfig).size(), std::size_t(1));
-        QVERIFY(B().clock.pauses.empty());
+        QCOMPARE(B().clock.pausedMs, std::int64_t(0));
         QCOMPARE(B().Device().m_connection.m_dwBaud, 115200u);
         QCOMPARE(B().Node().m_config.m_nInterface, u8(0x44));
         QVERIFY(
@@ -255,9 +254,8 @@ private slots:
         };
         B().shell.tagPresenceAnswer = IDCANCEL;
         Click(&page, Option(false, 6));
-        Click(&page, "setConfig");
+        QVERIFY(B().clock.BlocksFor(kProfinetConfigurePauseMs, [&] { Click(&page, "setConfig"); }));
         QVERIFY(B().Frames(kSetConfig).empty());
-        QCOMPARE(B().clock.pauses, std::vector<std::int64_t>{kProfinetConfigurePauseMs});
         QVERIFY(shownDuringPause);
         QVERIFY(!B().shell.pleaseWaitOpen);
     }

@@ -62,12 +62,11 @@ private slots:
         Type(&page, "outputSize", "128");
         Choose(&page, "moduleSize", 3);
         const SimControllerState before = B().Sim().State();
-        Click(&page, "setConfig");
+        QVERIFY(B().clock.BlocksFor(kProfinetConfigurePauseMs, [&] { Click(&page, "setConfig"); }));
         const SimControllerState after = B().Sim().State();
         QCOMPARE(ProfinetPart(after, 0, 6), (std::vector<u8>{0x00, 0xFF, 0x00, 0x80, 0x08, 0x01}));
         // The network side goes back as it was read.
         QCOMPARE(ProfinetPart(after, 6, 44), ProfinetPart(before, 6, 44));
-        QCOMPARE(B().clock.pauses, std::vector<std::int64_t>{kProfinetConfigurePauseMs});
         QVERIFY(pleaseWaitDuringPause);
         QVERIFY(!B().shell.pleaseWaitOpen);
         QCOMPARE(B().Node().m_wProfibusInputSize, u16(255));
@@ -138,7 +137,7 @@ private slots:
             Type(&page, control, typed);
         }
         Click(&page, "setConfig");
-        QVERIFY(B().clock.pauses.empty()); // the Fieldbus page sends without a pause
+        QCOMPARE(B().clock.pausedMs, std::int64_t(0)); // the Fieldbus page sends without a pause
         if (!prompt.isEmpty()) {
             QVERIFY(B().Frames(kSetProfinet).empty());
             QCOMPARE(B().shell.messageBoxes.size(), std::size_t(1));

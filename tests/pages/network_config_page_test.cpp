@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(sent[7], u8(2));
         QCOMPARE(sent[10], u8(0x81));
         QCOMPARE(sent[12], u8(0)); // the network form never carries a special SW code
-        QVERIFY(B().clock.pauses.empty());
+        QCOMPARE(B().clock.pausedMs, std::int64_t(0));
         QCOMPARE(Find<QAbstractButton>(&page, "option1Bit6")->text(),
                  QStringLiteral("Enable Tag Presence Detect"));
     }

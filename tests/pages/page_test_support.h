@@ -93,18 +93,28 @@ inline bool IsChecked(QWidget* root, const QString& name) {
     return button && button->isChecked();
 }
 
-// The real clock, except that a pause which blocks the thread returns at once and is recorded: the
-// tests see which pauses a handler makes without waiting through them.
+// The real clock, except that a pause which blocks the thread returns at once, moving this clock on
+// by its length: the tests see how long a handler blocks without waiting through it.
 class PauseRecordingClock final : public IClock {
 public:
-    std::int64_t NowMs() override { return m_real.NowMs(); }
+    std::int64_t NowMs() override { return m_real.NowMs() + pausedMs; }
     std::time_t WallNow() override { return m_real.WallNow(); }
     void SleepMs(std::int64_t ms) override {
-        pauses.push_back(ms);
+        pausedMs += ms;
         if (onPause) onPause(ms);
     }
 
-    std::vector<std::int64_t> pauses;
+    // Whether act blocked the thread for ms in all: the clock moved on by at least that, no more than
+    // that of it in pauses (the rest being real time spent meanwhile).
+    bool BlocksFor(std::int64_t ms, const std::function<void()>& act) {
+        const std::int64_t start = NowMs();
+        const std::int64_t pausedBefore = pausedMs;
+        act();
+        const std::int64_t paused = pausedMs - pausedBefore;
+        return NowMs() - start >= ms && paused > 0 && paused <= ms;
+    }
+
+    std::int64_t pausedMs = 0;
     std::function<void(std::int64_t)> onPause; // runs where the thread would block
 private:
     RealClock m_real;
