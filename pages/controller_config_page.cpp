@@ -155,16 +155,16 @@ CControllerConfigPage::CControllerConfigPage(ConfigFamily family, bool eng, cons
 
 void CControllerConfigPage::BuildControls() {
     auto* info = MakeGroup(this, "nodeInfoGroup", "Node Info");
-    auto* infoLayout = new QVBoxLayout(info);
+    auto* infoLayout = new QHBoxLayout(info);
     QLabel* infoText = MakeLabel(info, "infoText", "");
     infoText->setTextFormat(Qt::RichText);
     infoText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    infoText->setMinimumHeight(infoText->fontMetrics().lineSpacing() * 6);
+    infoText->setMinimumHeight(infoText->fontMetrics().lineSpacing() * 5 + 8);
     infoText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     infoText->setAutoFillBackground(true);
     SetThemeRole(infoText, ThemeRole::PageInfoText);
     infoLayout->addWidget(infoText, 1);
-    auto* infoButtons = new QHBoxLayout;
+    auto* infoButtons = new QVBoxLayout;
     infoButtons->addStretch(1);
     AddButton(infoButtons, info, "getInfo", "Get Info", this, &CControllerConfigPage::OnGetInfo);
     infoLayout->addLayout(infoButtons);
@@ -190,24 +190,30 @@ void CControllerConfigPage::BuildControls() {
     AddButton(miscLayout, misc, "setInternalClock", "Set Internal Clock", this,
               &CControllerConfigPage::OnSetInternalClock);
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(info);
-    left->addWidget(name);
-    left->addWidget(cr);
+    // The continuous read and the multitag settings share a row; the family's own group stands
+    // under the configuration.
+    auto* settings = new QHBoxLayout;
+    settings->addWidget(cr, 3);
     if (m_traits.eng) {
         auto* multitag = MakeGroup(this, "multitagGroup", "Multitag");
         auto* grid = new QGridLayout(multitag);
         AddRow(grid, 0, MakeLabel(multitag, "afiLabel", "AFI"), MakeEdit(multitag, "afi"));
         AddRow(grid, 1, MakeLabel(multitag, "acModeLabel", "AC Mode"), MakeEdit(multitag, "acMode"));
         grid->setColumnStretch(1, 1);
-        left->addWidget(multitag);
+        grid->setRowStretch(2, 1);
+        settings->addWidget(multitag, 2);
     }
-    if (QGroupBox* group = BuildFamilyGroup()) left->addWidget(group);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(info);
+    left->addWidget(name);
+    left->addLayout(settings);
     left->addWidget(misc);
     left->addStretch(1);
 
     auto* right = new QVBoxLayout;
     right->addWidget(BuildNodeConfigGroup());
+    if (QGroupBox* group = BuildFamilyGroup()) right->addWidget(group);
     right->addStretch(1);
 
     auto* columns = new QHBoxLayout(this);
