@@ -141,3 +141,38 @@ DataTextParse ParseHexByte(const CString& text, u8& value) {
     });
     return result;
 }
+
+bool ParseDottedAddress(const CString& text, u8 out[4]) {
+    const std::string& s = text.str();
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
+    };
+    skipBlanks();
+    u8 parts[4] = {};
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (i >= s.size() || s[i] != '.') return false;
+            ++i;
+        }
+        unsigned value = 0;
+        std::size_t digits = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 4) {
+            value = value * 10 + unsigned(s[i] - '0');
+            ++digits;
+            ++i;
+        }
+        if (digits == 0 || digits > 3 || value > 255) return false;
+        parts[part] = u8(value);
+    }
+    skipBlanks();
+    if (i != s.size()) return false;
+    std::memcpy(out, parts, sizeof parts);
+    return true;
+}
+
+CString FormatDottedAddress(const u8 address[4]) {
+    return FormatText("%u.%u.%u.%u", unsigned(address[0]), unsigned(address[1]), unsigned(address[2]),
+                      unsigned(address[3]));
+}

@@ -40,3 +40,8 @@ DataTextParse ParseAsciiBytes(const CString& text, u8* out, u32 capacity);
 // The first token of a one-byte field (fill byte, AFI, DSFID); an empty text leaves value as it
 // was and gives count 0.
 DataTextParse ParseHexByte(const CString& text, u8& value);
+
+// An IPv4 address as four decimal parts 0..255 of one to three digits, separated by dots, with
+// nothing else but blanks around it. A refused text writes nothing to out.
+bool ParseDottedAddress(const CString& text, u8 out[4]);
+CString FormatDottedAddress(const u8 address[4]);

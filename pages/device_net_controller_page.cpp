@@ -1,4 +1,4 @@
 #include "pages/device_net_controller_page.h"
 
 CDeviceNetControllerPage::CDeviceNetControllerPage(QWidget* parent)
-    : CPropertyPage("Configuration", "deviceNetControllerPage", parent) {}
+    : CControllerConfigPage(ConfigFamily::DeviceNet, false, "deviceNetControllerPage", parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/controller_config_page.h"
 
 // The configuration page of a DeviceNet controller.
-class CDeviceNetControllerPage : public CPropertyPage {
+class CDeviceNetControllerPage : public CControllerConfigPage {
     Q_OBJECT
 public:
     explicit CDeviceNetControllerPage(QWidget* parent = nullptr);

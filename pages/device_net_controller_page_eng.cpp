@@ -1,4 +1,4 @@
 #include "pages/device_net_controller_page_eng.h"
 
 CDeviceNetControllerPageEng::CDeviceNetControllerPageEng(QWidget* parent)
-    : CPropertyPage("Configuration", "deviceNetControllerPageEng", parent) {}
+    : CControllerConfigPage(ConfigFamily::DeviceNet, true, "deviceNetControllerPageEng", parent) {}

@@ -1,4 +1,4 @@
 #include "pages/ethernet_controller_page.h"
 
 CEthernetControllerPage::CEthernetControllerPage(QWidget* parent)
-    : CPropertyPage("Configuration", "ethernetControllerPage", parent) {}
+    : CControllerConfigPage(ConfigFamily::Ethernet, false, "ethernetControllerPage", parent) {}

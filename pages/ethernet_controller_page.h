@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/controller_config_page.h"
 
 // The configuration page of an industrial Ethernet controller.
-class CEthernetControllerPage : public CPropertyPage {
+class CEthernetControllerPage : public CControllerConfigPage {
     Q_OBJECT
 public:
     explicit CEthernetControllerPage(QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
 #include "pages/ethernet_controller_page_eng.h"
 
 CEthernetControllerPageEng::CEthernetControllerPageEng(QWidget* parent)
-    : CPropertyPage("Configuration", "ethernetControllerPageEng", parent) {}
+    : CControllerConfigPage(ConfigFamily::Ethernet, true, "ethernetControllerPageEng", parent) {}

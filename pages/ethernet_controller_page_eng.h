@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/controller_config_page.h"
 
 // The maintenance-level configuration page of an industrial Ethernet controller.
-class CEthernetControllerPageEng : public CPropertyPage {
+class CEthernetControllerPageEng : public CControllerConfigPage {
     Q_OBJECT
 public:
     explicit CEthernetControllerPageEng(QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
 #include "pages/fieldbus_legacy_page.h"
 
 CFieldbusLegacyPage::CFieldbusLegacyPage(QWidget* parent)
-    : CPropertyPage("Fieldbus", "fieldbusLegacyPage", parent) {}
+    : CFieldbusConfigPage(FieldbusVariant::Legacy, "Fieldbus", "fieldbusLegacyPage", parent) {}

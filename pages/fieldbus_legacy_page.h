@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/fieldbus_config_page.h"
 
 // The fieldbus module of a kind-23 Profinet controller.
-class CFieldbusLegacyPage : public CPropertyPage {
+class CFieldbusLegacyPage : public CFieldbusConfigPage {
     Q_OBJECT
 public:
     explicit CFieldbusLegacyPage(QWidget* parent = nullptr);

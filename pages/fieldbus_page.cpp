@@ -1,3 +1,4 @@
 #include "pages/fieldbus_page.h"
 
-CFieldbusPage::CFieldbusPage(QWidget* parent) : CPropertyPage("Profinet", "fieldbusPage", parent) {}
+CFieldbusPage::CFieldbusPage(QWidget* parent)
+    : CFieldbusConfigPage(FieldbusVariant::Profinet, "Profinet", "fieldbusPage", parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/fieldbus_config_page.h"
 
 // The fieldbus module of a Profinet controller.
-class CFieldbusPage : public CPropertyPage {
+class CFieldbusPage : public CFieldbusConfigPage {
     Q_OBJECT
 public:
     explicit CFieldbusPage(QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
 #include "pages/profibus_controller_page.h"
 
 CProfibusControllerPage::CProfibusControllerPage(QWidget* parent)
-    : CPropertyPage("Configuration", "profibusControllerPage", parent) {}
+    : CControllerConfigPage(ConfigFamily::Profibus, false, "profibusControllerPage", parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/controller_config_page.h"
 
 // The configuration page of a Profibus controller.
-class CProfibusControllerPage : public CPropertyPage {
+class CProfibusControllerPage : public CControllerConfigPage {
     Q_OBJECT
 public:
     explicit CProfibusControllerPage(QWidget* parent = nullptr);

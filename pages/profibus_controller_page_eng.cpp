@@ -1,4 +1,4 @@
 #include "pages/profibus_controller_page_eng.h"
 
 CProfibusControllerPageEng::CProfibusControllerPageEng(QWidget* parent)
-    : CPropertyPage("Configuration", "profibusControllerPageEng", parent) {}
+    : CControllerConfigPage(ConfigFamily::Profibus, true, "profibusControllerPageEng", parent) {}

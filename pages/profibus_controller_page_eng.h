@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/controller_config_page.h"
 
 // The maintenance-level configuration page of a Profibus controller.
-class CProfibusControllerPageEng : public CPropertyPage {
+class CProfibusControllerPageEng : public CControllerConfigPage {
     Q_OBJECT
 public:
     explicit CProfibusControllerPageEng(QWidget* parent = nullptr);

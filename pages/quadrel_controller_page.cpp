@@ -1,4 +1,4 @@
 #include "pages/quadrel_controller_page.h"
 
 CQuadrelControllerPage::CQuadrelControllerPage(QWidget* parent)
-    : CPropertyPage("Configuration", "quadrelControllerPage", parent) {}
+    : CControllerConfigPage(ConfigFamily::Quadrel, false, "quadrelControllerPage", parent) {}

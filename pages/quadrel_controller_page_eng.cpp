@@ -1,4 +1,4 @@
 #include "pages/quadrel_controller_page_eng.h"
 
 CQuadrelControllerPageEng::CQuadrelControllerPageEng(QWidget* parent)
-    : CPropertyPage("Configuration", "quadrelControllerPageEng", parent) {}
+    : CControllerConfigPage(ConfigFamily::Quadrel, true, "quadrelControllerPageEng", parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/controller_config_page.h"
 
 // The maintenance-level configuration page of a controller behind a gateway or hub.
-class CQuadrelControllerPageEng : public CPropertyPage {
+class CQuadrelControllerPageEng : public CControllerConfigPage {
     Q_OBJECT
 public:
     explicit CQuadrelControllerPageEng(QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
 #include "pages/serial_controller_page.h"
 
 CSerialControllerPage::CSerialControllerPage(QWidget* parent)
-    : CPropertyPage("Configuration", "serialControllerPage", parent) {}
+    : CControllerConfigPage(ConfigFamily::Serial, false, "serialControllerPage", parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/controller_config_page.h"
 
 // The configuration page of a controller on a COM port.
-class CSerialControllerPage : public CPropertyPage {
+class CSerialControllerPage : public CControllerConfigPage {
     Q_OBJECT
 public:
     explicit CSerialControllerPage(QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
 #include "pages/serial_controller_page_eng.h"
 
 CSerialControllerPageEng::CSerialControllerPageEng(QWidget* parent)
-    : CPropertyPage("Configuration", "serialControllerPageEng", parent) {}
+    : CControllerConfigPage(ConfigFamily::Serial, true, "serialControllerPageEng", parent) {}

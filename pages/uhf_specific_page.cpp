@@ -1,4 +1,3 @@
 #include "pages/uhf_specific_page.h"
 
-CUHFSpecificPage::CUHFSpecificPage(QWidget* parent)
-    : CPropertyPage("UHF Config", "uhfSpecificPage", parent) {}
+CUHFSpecificPage::CUHFSpecificPage(QWidget* parent) : CUhfConfigPage(false, "uhfSpecificPage", parent) {}

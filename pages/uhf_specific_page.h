@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/uhf_config_page.h"
 
 // The UHF radio settings of a UHF controller.
-class CUHFSpecificPage : public CPropertyPage {
+class CUHFSpecificPage : public CUhfConfigPage {
     Q_OBJECT
 public:
     explicit CUHFSpecificPage(QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
 #include "pages/uhf_specific_page_eng.h"
 
 CUHFSpecificPageEng::CUHFSpecificPageEng(QWidget* parent)
-    : CPropertyPage("UHF Config", "uhfSpecificPageEng", parent) {}
+    : CUhfConfigPage(true, "uhfSpecificPageEng", parent) {}

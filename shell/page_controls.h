@@ -9,7 +9,9 @@
 //     grid->addWidget(MakeEdit(group, "startAddress"), 0, 1);
 //     connect(MakeButton(group, "readTagData", "Read Tag Data"), &QPushButton::clicked, ...);
 
+#include <QBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 #include <functional>
 #include <initializer_list>
@@ -19,7 +21,6 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 class QWidget;
 
@@ -35,6 +36,16 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* text);
 QComboBox* MakeCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items);
 // A framed group with its caption.
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* title);
+
+// A push button at the end of a row of buttons, its click running receiver's handler.
+template <class Receiver, class Handler>
+QPushButton* AddButton(QBoxLayout* row, QWidget* parent, const char* name, const char* text,
+                       Receiver* receiver, Handler handler) {
+    QPushButton* button = MakeButton(parent, name, text);
+    row->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, receiver, handler);
+    return button;
+}
 
 // Runs handler each time control loses the keyboard focus (an edit's "kill focus").
 void OnFocusOut(QWidget* control, std::function<void()> handler);

@@ -235,6 +235,9 @@ TEST_F(NestedDispatchTest, RepeatedComebacksDuringAReReadReadTheNodeOnce) {
 // its bound, and every reply is still handled once the handlers above have returned.
 TEST_F(NestedDispatchTest, AStreamOfRepliesThatWaitNestsOnlyToTheBound) {
     Start(17, {1}, true);
+    // Only the replies fed here end the waits: the simulator's own answers would end them as soon
+    // as a quick machine delivers them, and the nesting would not reach its bound.
+    sim.StaySilent(true);
     connection().m_dResponseTimeout = 0.5;
     constexpr int kReplies = 200;
     int sent = 0;

@@ -6,6 +6,7 @@
 
 #include "link/device.h"
 #include "pages/property_sheet.h"
+#include "platform/clock.h"
 #include "shell/page_base.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_shell.h"
@@ -24,6 +25,7 @@
 #include <QStyleOptionButton>
 #include <QtTest>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -91,12 +93,40 @@ inline bool IsChecked(QWidget* root, const QString& name) {
     return button && button->isChecked();
 }
 
+// The real clock, except that a pause which blocks the thread returns at once, moving this clock on
+// by its length: the tests see how long a handler blocks without waiting through it.
+class PauseRecordingClock final : public IClock {
+public:
+    std::int64_t NowMs() override { return m_real.NowMs() + pausedMs; }
+    std::time_t WallNow() override { return m_real.WallNow(); }
+    void Sleep(std::int64_t ms) override {
+        pausedMs += ms;
+        if (onPause) onPause(ms);
+    }
+
+    // Whether act blocked the thread for ms in all: the clock moved on by at least that, no more than
+    // that of it in pauses (the rest being real time spent meanwhile).
+    bool BlocksFor(std::int64_t ms, const std::function<void()>& act) {
+        const std::int64_t start = NowMs();
+        const std::int64_t pausedBefore = pausedMs;
+        act();
+        const std::int64_t paused = pausedMs - pausedBefore;
+        return NowMs() - start >= ms && paused > 0 && paused <= ms;
+    }
+
+    std::int64_t pausedMs = 0;
+    std::function<void(std::int64_t)> onPause; // runs where the thread would block
+private:
+    RealClock m_real;
+};
+
 // One page of the real property sheet on the test loop. The loop's slot 0 is the current device;
 // the replies' page refresh reaches the sheet's pages; every pump also lets Qt deliver events,
 // and runs onPump, a test's hand inside a running loop.
 class PageBench {
 public:
     explicit PageBench(bool virtualTime = false) {
+        if (!virtualTime) SetClock(&clock);
         loop = std::make_unique<TestLoop>(shell, virtualTime, 1);
         shell.pump = [this] {
             loop->PumpOne();
@@ -116,19 +146,26 @@ public:
         shell.onRefreshPages = nullptr;
         shell.pump = nullptr;
         sheet.reset();
+        loop.reset();
+        if (&Clock() == &clock) SetClock(nullptr);
     }
 
     CDevice& Device() { return loop->Slot(0); }
     CNode& Node() { return Device().m_aNodes[kControllerNodeAddress]; }
     CAppState& App() { return loop->State(); }
 
+    // The simulated controller, made at the first use so that a test can set it up before connecting.
+    SimController& Sim() {
+        if (!sim) sim = std::make_unique<SimController>();
+        return *sim;
+    }
     // A controller of this device kind and model code on the simulated controller's line.
     bool ConnectSim(u8 kind, u8 controllerType) {
-        if (!sim) sim = std::make_unique<SimController>();
-        if (!sim->IsOpen()) return false;
+        if (!Sim().IsOpen()) return false;
         SetSerialPortsEnv({sim->SlavePath()});
         Prepare(kind, controllerType);
         if (!Device().m_connection.OpenCom(1, 115200)) return false;
+        Device().m_connection.m_dwBaud = 115200;
         Device().m_connection.m_bConnected = 1;
         return true;
     }
@@ -154,6 +191,28 @@ public:
         Device().m_connection.m_bConnected = 1;
     }
 
+    // A gateway, hub or industrial Ethernet controller of this kind on the simulated gateway's
+    // loopback port, connected through its start-up reads (a gateway's re-reads of the nodes it
+    // lists included). The device's own node is current.
+    bool ConnectDeviceOfKind(u8 kind) {
+        if (!gateway) gateway = std::make_unique<SimGateway>();
+        if (!gateway->IsOpen()) return false;
+        Device().SetKind(kind);
+        Device().m_strPort = "127.0.0.1";
+        g_pCurrentDevice = &Device();
+        g_pCurrentNode = &Device().m_aNodes[Device().m_nNodeAddress];
+        if (Device().m_connection.ConnectTcp("127.0.0.1", gateway->Port()) != 2) return false;
+        if (!gateway->WaitForClient(std::chrono::seconds(5))) return false;
+        if (!loop->RunUntil([this] { return Device().m_connection.m_bConnected == 1; }, 60.0)) return false;
+        loop->RunUntilSettled([this] { return gateway->ReceivedFrames().size(); });
+        return true;
+    }
+    // Makes a node of the device current, as selecting its row does.
+    void Select(u8 address) {
+        g_pCurrentDevice = &Device();
+        g_pCurrentNode = &Device().m_aNodes[address];
+    }
+
     // Shows the page as the sheet's one tab and brings the window up, so that the page's window
     // is created and the controls take the focus.
     template <class Page> Page& Show(PageId id) {
@@ -176,8 +235,17 @@ public:
             if (frame.size() > 4 && frame[4] == opcode) found.push_back(frame);
         return found;
     }
+    // The network command frames the simulated gateway received for a destination, by opcode.
+    std::vector<std::vector<u8>> GatewayFrames(u8 destination, u8 opcode) const {
+        std::vector<std::vector<u8>> found;
+        if (!gateway) return found;
+        for (const auto& frame : gateway->ReceivedFrames())
+            if (frame.size() > 5 && frame[1] == destination && frame[5] == opcode) found.push_back(frame);
+        return found;
+    }
     std::vector<CString> Commands() const { return shell.Details(LOG_COMMAND); }
 
+    PauseRecordingClock clock; // installed unless the bench runs on virtual time
     std::unique_ptr<SimController> sim;
     std::unique_ptr<SimGateway> gateway;
     RecordingShell shell;

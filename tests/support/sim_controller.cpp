@@ -41,6 +41,14 @@ SimControllerState::SimControllerState() {
         first.memory[i] = u8(i);
     SimTag second{{0xE0, 0x04, 0x01, 0x00, 0x87, 0x65, 0x43, 0x21}, std::vector<u8>(256, 0x00)};
     tags = {first, second};
+    const std::vector<u8> profinetStart = {0x00, 0x40, 0x00, 0x40, 0x02, 0x01, 192, 168, 1,
+                                           20,   255,  255,  255,  0,    192,  168, 1,   1};
+    std::copy(profinetStart.begin(), profinetStart.end(), profinet.begin());
+    const std::string station = "plc-one", network = "Profinet IO";
+    std::copy(station.begin(), station.end(), profinet.begin() + 18);
+    std::copy(network.begin(), network.end(), profinet.begin() + 50);
+    const std::vector<u8> mac = {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+    std::copy(mac.begin(), mac.end(), profinet.begin() + 82);
 }
 
 bool OpenSimPty(SimPty& pty) {
@@ -381,6 +389,45 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyTo(const std::vector<u8>
     }
 
     case 0x51: // Set Controller Time
+        if (data.Count() < s.clock.size()) return ErrorFrame(kErrorGeneralSyntax);
+        for (std::size_t i = 0; i < s.clock.size(); ++i)
+            s.clock[i] = data.At(i);
+        ++s.clockSets;
+        return reply();
+
+    case 0x5A: // Set Devicenet Info: MAC ID, baud index
+        if (data.Count() != s.devicenet.size()) return ErrorFrame(kErrorGeneralSyntax);
+        s.devicenet = {data.At(0), data.At(1)};
+        return reply();
+
+    case 0x5B: // Get Devicenet Info
+        return reply(std::vector<u8>(s.devicenet.begin(), s.devicenet.end()));
+
+    case 0x5C: // Set Profibus Info: station, input size, output size
+        if (data.Count() != s.profibus.size()) return ErrorFrame(kErrorGeneralSyntax);
+        s.profibus = {data.At(0), data.At(1), data.At(2)};
+        return reply();
+
+    case 0x5D: // Get Profibus Info
+        return reply(std::vector<u8>(s.profibus.begin(), s.profibus.end()));
+
+    case 0x6E: // Get Profinet Info
+        return reply(std::vector<u8>(s.profinet.begin(), s.profinet.end()));
+
+    case 0x6F: // Set Profinet Info: everything up to the station name
+        if (data.Count() != 50) return ErrorFrame(kErrorGeneralSyntax);
+        for (std::size_t i = 0; i < 50; ++i)
+            s.profinet[i] = data.At(i);
+        return reply();
+
+    case 0xC2: // Tag Read EPC
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        return reply(tag()->id);
+
+    case 0xC3: // Tag Write EPC: the EPC, then the timeout
+        if (data.Count() != 14) return ErrorFrame(kErrorGeneralSyntax);
+        if (!tag()) return ErrorFrame(s.noTagErrorCode);
+        tag()->id = data.Slice(0, 12);
         return reply();
 
     case 0xC0: // Set UHF Config

@@ -158,6 +158,15 @@ struct SimControllerState {
     u8 bluetoothPacketProtocol = 0;
     std::array<u8, 256> savedRegisters{};
     SimDownload download;
+    int clockSets = 0;
+    std::array<u8, 7>
+        clock{}; // the last Set Controller Time: year (big-endian), month, day, hour, minute, second
+    // Host-interface settings, in the order their Get replies carry them.
+    std::array<u8, 2> devicenet = {63, 0xFF};   // MAC ID, baud index
+    std::array<u8, 3> profibus = {125, 64, 64}; // station, input size, output size
+    // Get Profinet Info's long form: sizes, module size, addressing, the three addresses, station name
+    // (32), network type (32), MAC address; Set Profinet Info writes its first 50 bytes.
+    std::array<u8, 88> profinet{};
 
     SimControllerState();
 };
