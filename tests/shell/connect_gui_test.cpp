@@ -301,7 +301,7 @@ public:
     bool LogHas(const QString& detail) const { return LogDetails().contains(detail); }
     // The device column of every row with this detail.
     QStringList LogDevicesOf(const QString& detail) const {
-        const QAbstractItemModel* model = m_frame->LogView()->List()->model();
+        const QAbstractItemModel* model = &m_frame->LogView()->Model();
         QStringList devices;
         for (int row = 0; row < model->rowCount(); ++row)
             if (model->index(row, CLogModel::ColDetail).data().toString() == detail)
