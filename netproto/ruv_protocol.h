@@ -65,7 +65,7 @@ class CRuvProtocol;
 class RuvTagReply final : public TagReply {
 public:
     RuvTagReply(CRuvProtocol& engine, const RuvReply& reply);
-    void LogResponse() override;
+    void LogEntry(u8 kind, bool withRawBytes) override;
     void LogDetail(const CString& text) override;
     void LogMiscInfo(const CString& text) override;
 
@@ -111,7 +111,7 @@ public:
     void HandleErrorReply(RuvReply& reply);
     // The log entry of a handler, with the log columns as they stand and the whole frame as raw bytes.
     void LogResponse(const RuvReply& reply);
-    void LogReplyEntry(u8 kind, const RuvReply& reply);
+    void LogReplyEntry(u8 kind, const RuvReply& reply, bool withRawBytes = true);
     // The tag ID at the start of a reply's data as hexadecimal text; empty when too short.
     static CString TagIdText(const RuvReply& reply);
 
