@@ -115,7 +115,8 @@ void CRuvProtocol::ProcessNextPacket() {
 bool CRuvProtocol::HandleResponse(RuvReply& reply) {
     return HandleControllerIdentityReply(reply) || HandleGatewayInfoReply(reply) ||
            HandleControllerListReply(reply) || HandleGatewayControlReply(reply) ||
-           HandleGatewayDownloadReply(reply) || HandleMaintenanceReply(reply) || HandleMultitagReply(reply);
+           HandleGatewayDownloadReply(reply) || HandleMaintenanceReply(reply) || HandleMultitagReply(reply) ||
+           HandlePassthroughReply(reply);
 }
 
 // The common part of a notification: what the waits and the status text rely on. The notification

@@ -107,6 +107,7 @@ public:
     bool HandleGatewayDownloadReply(RuvReply& reply);
     bool HandleMaintenanceReply(RuvReply& reply);
     bool HandleMultitagReply(RuvReply& reply);
+    bool HandlePassthroughReply(RuvReply& reply);
     void HandleNotification(RuvReply& reply);
     void HandleErrorReply(RuvReply& reply);
     // The log entry of a handler, with the log columns as they stand and the whole frame as raw bytes.
