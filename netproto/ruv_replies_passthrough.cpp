@@ -65,6 +65,7 @@ InnerHandling HandlingOf(u8 opcode) {
 }
 
 constexpr u32 kLengthByte = 2;
+constexpr u32 kOpcodeByte = 4; // LEN counts from here
 
 // The data count of the direct frame that the reply data hold: 02 02 LENhi LENlo OPCODE DATA, with
 // or without the end byte 03 (gateways differ in passing it on). LEN counts the opcode and the data,
@@ -74,7 +75,7 @@ int InnerDataCount(const PacketData& data) {
     const u32 len = data.Word(kLengthByte);
     if (len == 0) return -1;
     const u32 count = data.Count();
-    const u32 withoutEnd = ZelFrame::kHeaderSize - 1 + len;
+    const u32 withoutEnd = kOpcodeByte + len;
     if (count == withoutEnd) return int(len - 1);
     if (count == withoutEnd + 1 && data[count - 1] == ZelFrame::kEnd) return int(len - 1);
     return -1;
@@ -93,7 +94,7 @@ bool CRuvProtocol::HandlePassthroughReply(RuvReply& reply) {
         return true;
     }
 
-    const u8 opcode = reply.data[ZelFrame::kHeaderSize - 1];
+    const u8 opcode = reply.data[kOpcodeByte];
     const PacketData innerData(reply.data.Raw() + ZelFrame::kHeaderSize, u32(dataCount));
     CString name;
     CZelProtocol::GetCommandName(opcode, name);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -407,6 +408,8 @@ TEST_F(RuvPassthroughEndToEndTest, EachInnerReplyIsAppliedToTheControllersRecord
 
                 EXPECT_EQ(OpcodesSent(), Bytes{0x7A});
                 EXPECT_EQ(node().m_nLastOpcode, 0x7A);
+                EXPECT_NE(std::find(shell.refreshedPages.begin(), shell.refreshedPages.end(), &node()),
+                          shell.refreshedPages.end());
                 auto rows = ReplyRows();
                 if (test.kind == 0) {
                     EXPECT_TRUE(rows.empty());
