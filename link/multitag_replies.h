@@ -18,6 +18,8 @@ u8 TagIdLength(const CNode& node);
 // bytes, else the first idLength bytes; empty when the reply holds fewer.
 CString TagIdTextOf(const CNode& node, const PacketData& data, u8 idLength);
 
+class CDeviceConnection;
+
 // One reply as the shared steps see it. Each engine derives its own, which logs through the
 // engine's columns: the message and tag data texts are the engine's own members.
 class TagReply {
@@ -25,14 +27,18 @@ public:
     TagReply(const TagReply&) = delete;
     TagReply& operator=(const TagReply&) = delete;
 
-    // The Response entry with the message and tag data as they stand.
-    virtual void LogResponse() = 0;
+    // A log entry of this kind with the message and tag data as they stand; the raw bytes are the
+    // frame as received, or none.
+    virtual void LogEntry(u8 kind, bool withRawBytes) = 0;
     virtual void LogDetail(const CString& text) = 0;
     virtual void LogMiscInfo(const CString& text) = 0;
+    void LogResponse() { LogEntry(LOG_RESPONSE, true); }
 
     CNode& node;
+    CDeviceConnection* const connection; // of the receiving engine; may be null
     const PacketData data;
     const CTime dequeueTime;
+    const u8 opcode;
     const CString& commandName;
     const u8 idLength;
     const CString& tagIdText;
@@ -40,10 +46,12 @@ public:
     CString& tagData;
 
 protected:
-    TagReply(CNode& node, const PacketData& data, const CTime& dequeueTime, const CString& commandName,
-             u8 idLength, const CString& tagIdText, CString& message, CString& tagData)
-        : node(node), data(data), dequeueTime(dequeueTime), commandName(commandName), idLength(idLength),
-          tagIdText(tagIdText), message(message), tagData(tagData) {}
+    TagReply(CNode& node, CDeviceConnection* connection, const PacketData& data, const CTime& dequeueTime,
+             u8 opcode, const CString& commandName, u8 idLength, const CString& tagIdText, CString& message,
+             CString& tagData)
+        : node(node), connection(connection), data(data), dequeueTime(dequeueTime), opcode(opcode),
+          commandName(commandName), idLength(idLength), tagIdText(tagIdText), message(message),
+          tagData(tagData) {}
     ~TagReply() = default;
 };
 

@@ -321,7 +321,9 @@ void CNode::RemoveTagId(u8 idLength, const u8* id) {
     if (found < 0) return;
 
     for (int i = found; i + 1 < count; ++i) {
-        std::copy(m_multitag.m_aTagId[i + 1], m_multitag.m_aTagId[i + 1] + idLength, m_multitag.m_aTagId[i]);
+        // The whole slot: an entry may hold more ID bytes than the ones compared.
+        std::copy(m_multitag.m_aTagId[i + 1], m_multitag.m_aTagId[i + 1] + kTagIdMaxLength,
+                  m_multitag.m_aTagId[i]);
         m_multitag.m_aReadResult[i] = m_multitag.m_aReadResult[i + 1];
         m_multitag.m_aWriteResult[i] = m_multitag.m_aWriteResult[i + 1];
     }

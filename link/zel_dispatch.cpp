@@ -29,12 +29,13 @@ bool RefreshesPages(u8 opcode) {
 } // namespace
 
 ZelTagReply::ZelTagReply(CZelProtocol& engine, const ZelReply& reply)
-    : TagReply(reply.node, reply.data, reply.dequeueTime, reply.commandName, reply.idLength, reply.tagIdText,
-               engine.m_strLogMessage, engine.m_strLogTagData),
+    : TagReply(reply.node, engine.m_pConnection, reply.data, reply.dequeueTime, reply.opcode,
+               reply.commandName, reply.idLength, reply.tagIdText, engine.m_strLogMessage,
+               engine.m_strLogTagData),
       m_engine(engine), m_reply(reply) {}
 
-void ZelTagReply::LogResponse() {
-    m_engine.LogResponse(m_reply);
+void ZelTagReply::LogEntry(u8 kind, bool withRawBytes) {
+    m_engine.LogReplyEntry(kind, m_reply, withRawBytes);
 }
 
 void ZelTagReply::LogDetail(const CString& text) {
@@ -45,10 +46,15 @@ void ZelTagReply::LogMiscInfo(const CString& text) {
     m_engine.LogMiscInfo(text);
 }
 
+void CZelProtocol::LogReplyEntry(u8 kind, const ZelReply& reply, bool withRawBytes) {
+    Shell().AddEntry(kind, m_strLogDate, m_strLogTime, m_strLogDevice, m_strLogPort, m_strLogNode,
+                     m_strLogMessage, m_strLogTagData, withRawBytes ? reply.packet.m_aFrame : nullptr,
+                     withRawBytes ? u16(std::min<u32>(reply.packet.m_nFrameLength, kFrameBufferSize))
+                                  : u16(0));
+}
+
 void CZelProtocol::LogResponse(const ZelReply& reply) {
-    Shell().AddEntry(LOG_RESPONSE, m_strLogDate, m_strLogTime, m_strLogDevice, m_strLogPort, m_strLogNode,
-                     m_strLogMessage, m_strLogTagData, reply.packet.m_aFrame,
-                     u16(std::min<u32>(reply.packet.m_nFrameLength, kFrameBufferSize)));
+    LogReplyEntry(LOG_RESPONSE, reply);
 }
 
 void CZelProtocol::ProcessNextPacket() {

@@ -34,7 +34,7 @@ class CZelProtocol;
 class ZelTagReply final : public TagReply {
 public:
     ZelTagReply(CZelProtocol& engine, const ZelReply& reply);
-    void LogResponse() override;
+    void LogEntry(u8 kind, bool withRawBytes) override;
     void LogDetail(const CString& text) override;
     void LogMiscInfo(const CString& text) override;
 
@@ -96,8 +96,10 @@ public:
     bool HandleExtendedCrReply(ZelReply& reply);
     bool HandleMultitagReply(ZelReply& reply);
     bool HandleUhfReply(ZelReply& reply);
-    // The Response entry of a handler, with the log columns as they stand.
+    // The Response entry of a handler, with the log columns as they stand; LogReplyEntry writes an
+    // entry of any kind, with the reply's frame as raw bytes or none.
     void LogResponse(const ZelReply& reply);
+    void LogReplyEntry(u8 kind, const ZelReply& reply, bool withRawBytes = true);
 
     // Parsers of the controller records into node record 1.
     void ParseControllerConfiguration(const CProtocolPacket& packet);

@@ -1,6 +1,7 @@
 #include "link/zel_protocol.h"
 
 #include "link/app_state.h"
+#include "link/direct_replies.h"
 #include "link/node.h"
 #include "link/reply_records.h"
 #include "link/shell_services.h"
@@ -16,7 +17,7 @@ constexpr u32 kErrorReplySize = 1;
 // Not treated as an error: the command that waits for its reply goes on waiting.
 constexpr u8 kNotAnErrorCode = 0x27;
 
-void ApplyErrorReply(CZelProtocol& engine, const ZelReply& reply) {
+void ApplyErrorReply(TagReply& reply) {
     CNode& node = reply.node;
     const u8 code = reply.data[0];
 
@@ -30,23 +31,23 @@ void ApplyErrorReply(CZelProtocol& engine, const ZelReply& reply) {
     }
 
     const CString message = ErrorCodeMessage(node, code, &CZelProtocol::GetErrorName);
-    engine.m_strLogMessage = message;
-    Shell().AddEntry(LOG_ERROR, engine.m_strLogDate, engine.m_strLogTime, engine.m_strLogDevice,
-                     engine.m_strLogPort, engine.m_strLogNode, engine.m_strLogMessage, engine.m_strLogTagData,
-                     reply.packet.m_aFrame,
-                     u16(std::min<u32>(reply.packet.m_nFrameLength, kFrameBufferSize)));
+    reply.message = message;
+    reply.LogEntry(LOG_ERROR, true);
     node.m_strLastError = message;
 }
 
 } // namespace
 
-bool CZelProtocol::HandleErrorReply(ZelReply& reply) {
+bool ApplyDirectErrorReply(TagReply& reply) {
     if (reply.opcode != ZelFrame::kErrorOpcode) return false;
-    if (reply.data.Count() == kErrorReplySize) {
-        ApplyErrorReply(*this, reply);
-    } else {
-        ZelTagReply statistics(*this, reply);
-        ApplyInventoryStatistics(statistics);
-    }
+    if (reply.data.Count() == kErrorReplySize)
+        ApplyErrorReply(reply);
+    else
+        ApplyInventoryStatistics(reply);
     return true;
+}
+
+bool CZelProtocol::HandleErrorReply(ZelReply& reply) {
+    ZelTagReply errorReply(*this, reply);
+    return ApplyDirectErrorReply(errorReply);
 }

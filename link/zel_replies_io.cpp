@@ -2,6 +2,7 @@
 
 #include "link/app_state.h"
 #include "link/connection.h"
+#include "link/direct_replies.h"
 #include "link/node.h"
 #include "link/reply_records.h"
 #include "link/shell_services.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-// Hub I/O message: the line mask and the line levels.
-constexpr u32 kHubIoMaskByte = 6;
-constexpr u32 kHubIoLevelsByte = 8;
 constexpr int kHubIoLines = 4;
 
 constexpr u8 kDevicenetMaxMacId = 63;
@@ -43,8 +41,9 @@ CString FixedText(const PacketData& data, u32 first, u32 size) {
 
 } // namespace
 
-bool CZelProtocol::HandleIoReply(ZelReply& reply) {
+bool ApplyDirectIoReply(TagReply& reply, const DirectReplyForm& form) {
     CNode& node = reply.node;
+    CDeviceConnection* connection = reply.connection;
     const PacketData& d = reply.data;
     const char* name = reply.commandName.GetString();
 
@@ -52,15 +51,15 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
     // node keeps what it held, and the frame still ends the wait.
     auto tooShort = [&](const char* what, u32 need) {
         if (d.Has(need)) return false;
-        LogDetail(reply, FormatText("Invalid %s reply received (%d bytes, needs %d)", what, int(d.Count()),
-                                    int(need)));
+        reply.LogDetail(
+            FormatText("Invalid %s reply received (%d bytes, needs %d)", what, int(d.Count()), int(need)));
         return true;
     };
 
     switch (reply.opcode) {
     case 0x10: // Set Controller Outputs, also the carrier of the UHF power
-        m_strLogMessage = OutputsAcknowledgement(reply.commandName);
-        LogResponse(reply);
+        reply.message = OutputsAcknowledgement(reply.commandName);
+        reply.LogResponse();
         return true;
 
     case 0x11:   // Get Controller Inputs
@@ -68,35 +67,35 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
         if (tooShort(name, 1)) return true;
         u16& field = reply.opcode == 0x11 ? node.m_nInputs : node.m_nOutputs;
         field = d[0];
-        m_strLogMessage.Format("%s Complete (Data=%02X)", name, unsigned(field));
-        LogResponse(reply);
+        reply.message.Format("%s Complete (Data=%02X)", name, unsigned(field));
+        reply.LogResponse();
         return true;
     }
 
     case 0x20: // Set Registers: the register page reads the image again
         App().m_bRegisterImageReceived = 1;
-        m_strLogMessage.Format("%s Complete", name);
-        LogResponse(reply);
+        reply.message.Format("%s Complete", name);
+        reply.LogResponse();
         return true;
 
     case 0x21: // Get Registers
         if (tooShort(name, kRegisterWindowSize)) return true;
         node.StoreRegisterWindow(d);
         App().m_bRegisterImageReceived = 1;
-        m_strLogMessage.Format("%s Complete", name);
-        LogResponse(reply);
+        reply.message.Format("%s Complete", name);
+        reply.LogResponse();
         return true;
 
     case 0x55: { // Input/output message of a hub: the states of the lines in the mask
-        if (tooShort("Hub I/O Message", kHubIoLevelsByte + 1)) return true;
-        const u8 mask = d[kHubIoMaskByte];
-        const u8 levels = d[kHubIoLevelsByte];
-        m_strLogMessage = "Hub I/O Message Received";
+        if (tooShort("Hub I/O Message", std::max(form.hubIoMaskByte, form.hubIoLevelsByte) + 1)) return true;
+        const u8 mask = d[form.hubIoMaskByte];
+        const u8 levels = d[form.hubIoLevelsByte];
+        reply.message = "Hub I/O Message Received";
         for (int i = 0; i < kHubIoLines; ++i) {
             if (mask & (1 << i))
-                m_strLogMessage.AppendFormat(levels & (1 << i) ? " %c(ON)" : " %c(OFF)", 'A' + i);
+                reply.message.AppendFormat(levels & (1 << i) ? " %c(ON)" : " %c(OFF)", 'A' + i);
         }
-        LogResponse(reply);
+        reply.LogResponse();
         return true;
     }
 
@@ -110,8 +109,8 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
         const CString baud = u32(node.m_nDevicenetBaud) < std::size(kDevicenetBauds)
                                  ? FormatText("%u", unsigned(kDevicenetBauds[node.m_nDevicenetBaud]))
                                  : "Default";
-        m_strLogMessage.Format("%s Complete (Baud:%s, MACID:%s)", name, baud.GetString(), macId.GetString());
-        LogResponse(reply);
+        reply.message.Format("%s Complete (Baud:%s, MACID:%s)", name, baud.GetString(), macId.GetString());
+        reply.LogResponse();
         return true;
     }
 
@@ -120,8 +119,8 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
         node.m_nProfibusAddress = d[0];
         node.m_wProfibusInputSize = d[1];
         node.m_wProfibusOutputSize = d[2];
-        m_strLogMessage.Format("%s Complete (ID:%d, Input Size:%d, Output Size:%d)", name, d[0], d[1], d[2]);
-        LogResponse(reply);
+        reply.message.Format("%s Complete (ID:%d, Input Size:%d, Output Size:%d)", name, d[0], d[1], d[2]);
+        reply.LogResponse();
         return true;
 
     case 0x6E: { // Get Profinet Info
@@ -130,10 +129,10 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
         node.m_wProfibusOutputSize = d.Word(2);
         node.m_nModuleSize = d[4];
         node.m_nIpAddressing = d[5];
-        if (m_pConnection) {
-            d.CopyTo(kProfinetIpAddress, m_pConnection->m_aIpAddress, sizeof m_pConnection->m_aIpAddress);
-            d.CopyTo(kProfinetSubnetMask, m_pConnection->m_aSubnetMask, sizeof m_pConnection->m_aSubnetMask);
-            d.CopyTo(kProfinetGateway, m_pConnection->m_aGateway, sizeof m_pConnection->m_aGateway);
+        if (connection) {
+            d.CopyTo(kProfinetIpAddress, connection->m_aIpAddress, sizeof connection->m_aIpAddress);
+            d.CopyTo(kProfinetSubnetMask, connection->m_aSubnetMask, sizeof connection->m_aSubnetMask);
+            d.CopyTo(kProfinetGateway, connection->m_aGateway, sizeof connection->m_aGateway);
         }
         // The short form carries a shorter station name; it ends where the reply ends.
         node.m_strStationName = FixedText(d, kProfinetStationName, kProfinetTextSize);
@@ -144,14 +143,14 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
             node.m_strMacAddress = FormatText("%02X:%02X:%02X:%02X:%02X:%02X", d[m], d[m + 1], d[m + 2],
                                               d[m + 3], d[m + 4], d[m + 5]);
         }
-        m_strLogMessage.Format("%s Complete (Input Size:%d, Output Size:%d)", name, node.m_wProfibusInputSize,
-                               node.m_wProfibusOutputSize);
-        LogResponse(reply);
+        reply.message.Format("%s Complete (Input Size:%d, Output Size:%d)", name, node.m_wProfibusInputSize,
+                             node.m_wProfibusOutputSize);
+        reply.LogResponse();
         if (c > kProfinetShortFormMax && c < kProfinetLongFormSize) {
             // Neither form: the network type and MAC address would come from bytes never sent.
-            LogDetail(reply,
-                      FormatText("Incomplete Profinet network type and MAC address (%d bytes, needs %d)",
-                                 int(c), int(kProfinetLongFormSize)));
+            reply.LogDetail(
+                FormatText("Incomplete Profinet network type and MAC address (%d bytes, needs %d)", int(c),
+                           int(kProfinetLongFormSize)));
         }
         return true;
     }
@@ -159,10 +158,10 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
     case 0x74: // Get Bluetooth MAC Address
         if (tooShort(name, kBluetoothMacSize)) return true;
         d.CopyTo(0, node.m_aBluetoothMac, kBluetoothMacSize);
-        m_strLogMessage.Format("%s Complete (MACID:%02X:%02X:%02X:%02X:%02X:%02X)", name,
-                               node.m_aBluetoothMac[0], node.m_aBluetoothMac[1], node.m_aBluetoothMac[2],
-                               node.m_aBluetoothMac[3], node.m_aBluetoothMac[4], node.m_aBluetoothMac[5]);
-        LogResponse(reply);
+        reply.message.Format("%s Complete (MACID:%02X:%02X:%02X:%02X:%02X:%02X)", name,
+                             node.m_aBluetoothMac[0], node.m_aBluetoothMac[1], node.m_aBluetoothMac[2],
+                             node.m_aBluetoothMac[3], node.m_aBluetoothMac[4], node.m_aBluetoothMac[5]);
+        reply.LogResponse();
         return true;
 
     case 0x51: // Set Controller Time
@@ -175,10 +174,15 @@ bool CZelProtocol::HandleIoReply(ZelReply& reply) {
     case 0x75: // Create Bluetooth MAC Tag
     case 0x76: // Set Bluetooth Configuration
     case 0x77: // Power Off
-        m_strLogMessage.Format("%s Complete", name);
-        LogResponse(reply);
+        reply.message.Format("%s Complete", name);
+        reply.LogResponse();
         return true;
 
     default: return false;
     }
+}
+
+bool CZelProtocol::HandleIoReply(ZelReply& reply) {
+    ZelTagReply ioReply(*this, reply);
+    return ApplyDirectIoReply(ioReply, kDirectReplyForm);
 }

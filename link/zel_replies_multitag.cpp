@@ -4,8 +4,11 @@
 #include "link/zel_protocol.h"
 
 #include "link/data_text.h"
+#include "link/direct_replies.h"
 #include "link/multitag_replies.h"
 #include "link/node.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -57,19 +60,30 @@ void ApplyTagInfoReply(TagReply& reply, bool all) {
 
 } // namespace
 
-bool CZelProtocol::HandleMultitagReply(ZelReply& reply) {
-    ZelTagReply tagReply(*this, reply);
+bool ApplyDirectMultitagReply(TagReply& reply, const DirectReplyForm& form) {
     if (const char* operation = WriteOperationOf(reply.opcode)) {
-        ApplyMultitagWriteReply(tagReply, operation);
+        ApplyMultitagWriteReply(reply, operation);
         return true;
     }
     switch (reply.opcode) {
-    case kOpcodeBlockStatusAll: ApplyBlockStatusAllReply(tagReply); return true;
-    case kOpcodeTagLeft: ApplyTagLeftReply(tagReply); return true;
-    case kOpcodeEasAlarm: ApplyEasAlarmReply(tagReply); return true;
-    case kOpcodeEasAlarmAll: ApplyEasAlarmAllReply(tagReply); return true;
-    case kOpcodeGetInfoById: ApplyTagInfoReply(tagReply, false); return true;
-    case kOpcodeGetInfoAll: ApplyTagInfoReply(tagReply, true); return true;
+    case kOpcodeBlockStatusAll: ApplyBlockStatusAllReply(reply); return true;
+    case kOpcodeTagLeft:
+        ApplyTagLeftReply(reply);
+        if (form.tagLeftRemovesEntry && reply.data.Has(reply.idLength)) {
+            u8 id[kTagIdMaxLength] = {};
+            reply.data.CopyTo(0, id, std::min<u32>(reply.idLength, kTagIdMaxLength));
+            reply.node.RemoveTagId(reply.idLength, id);
+        }
+        return true;
+    case kOpcodeEasAlarm: ApplyEasAlarmReply(reply); return true;
+    case kOpcodeEasAlarmAll: ApplyEasAlarmAllReply(reply); return true;
+    case kOpcodeGetInfoById: ApplyTagInfoReply(reply, false); return true;
+    case kOpcodeGetInfoAll: ApplyTagInfoReply(reply, true); return true;
     default: return false;
     }
+}
+
+bool CZelProtocol::HandleMultitagReply(ZelReply& reply) {
+    ZelTagReply tagReply(*this, reply);
+    return ApplyDirectMultitagReply(tagReply, kDirectReplyForm);
 }

@@ -5,6 +5,7 @@
 
 #include "link/app_state.h"
 #include "link/connection.h"
+#include "link/direct_replies.h"
 #include "link/node.h"
 #include "link/shell_services.h"
 
@@ -30,21 +31,22 @@ void AcknowledgeDownload(CNode& node) {
 
 } // namespace
 
-bool CZelProtocol::HandleServiceReply(ZelReply& reply) {
+bool ApplyDirectServiceReply(TagReply& reply, const DirectReplyForm& form) {
     CNode& node = reply.node;
+    CDeviceConnection* connection = reply.connection;
     const PacketData& d = reply.data;
     const char* name = reply.commandName.GetString();
 
     auto logComplete = [&] {
-        m_strLogMessage.Format("%s Complete", name);
-        LogResponse(reply);
+        reply.message.Format("%s Complete", name);
+        reply.LogResponse();
     };
     // A reply without the bytes its handler stores is reported in place of its Response entry; the
     // node and the connection keep what they held, and the frame still ends the wait.
     auto tooShort = [&](u32 need) {
         if (d.Has(need)) return false;
-        LogDetail(reply, FormatText("Invalid %s reply received (%d bytes, needs %d)", name, int(d.Count()),
-                                    int(need)));
+        reply.LogDetail(
+            FormatText("Invalid %s reply received (%d bytes, needs %d)", name, int(d.Count()), int(need)));
         return true;
     };
 
@@ -62,9 +64,8 @@ bool CZelProtocol::HandleServiceReply(ZelReply& reply) {
     case 0xA4:   // Load Mifare Key
     case 0xA5: { // Test Mifare Key
         // Whatever the reply echoes of the key stays out of the log: its entry has no raw bytes.
-        m_strLogMessage.Format("%s Complete", name);
-        Shell().AddEntry(LOG_RESPONSE, m_strLogDate, m_strLogTime, m_strLogDevice, m_strLogPort, m_strLogNode,
-                         m_strLogMessage, m_strLogTagData, nullptr, 0);
+        reply.message.Format("%s Complete", name);
+        reply.LogEntry(LOG_RESPONSE, false);
         return true;
     }
 
@@ -75,13 +76,17 @@ bool CZelProtocol::HandleServiceReply(ZelReply& reply) {
         return true;
 
     case 0xA8: { // Get IP Address
-        if (tooShort(kIpAddressReplySize)) return true;
-        m_strLogMessage.Format("%s Complete", name);
-        if (m_pConnection) {
-            d.CopyTo(0, m_pConnection->m_aIpAddress, sizeof m_pConnection->m_aIpAddress);
-            d.CopyTo(4, m_pConnection->m_aSubnetMask, sizeof m_pConnection->m_aSubnetMask);
+        if (!form.storesIpAddress) {
+            logComplete();
+            return true;
         }
-        LogResponse(reply);
+        if (tooShort(kIpAddressReplySize)) return true;
+        reply.message.Format("%s Complete", name);
+        if (connection) {
+            d.CopyTo(0, connection->m_aIpAddress, sizeof connection->m_aIpAddress);
+            d.CopyTo(4, connection->m_aSubnetMask, sizeof connection->m_aSubnetMask);
+        }
+        reply.LogResponse();
         // The box runs a modal loop: later replies are dispatched before this one ends.
         if (d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 0) Shell().MessageBox(kIpAddressNotReady, MB_OK);
         return true;
@@ -91,10 +96,10 @@ bool CZelProtocol::HandleServiceReply(ZelReply& reply) {
         if (tooShort(kBluetoothConfigurationSize)) return true;
         node.m_wBluetoothPowerOffTimeout = d.Word(0);
         node.m_bBluetoothPacketProtocol = d[2] != 0 ? 1 : 0;
-        m_strLogMessage.Format("%s Complete (Poweroff Timeout=%d Seconds,Packet Protocol=%s)", name,
-                               node.m_wBluetoothPowerOffTimeout,
-                               node.m_bBluetoothPacketProtocol ? "Yes" : "No");
-        LogResponse(reply);
+        reply.message.Format("%s Complete (Poweroff Timeout=%d Seconds,Packet Protocol=%s)", name,
+                             node.m_wBluetoothPowerOffTimeout,
+                             node.m_bBluetoothPacketProtocol ? "Yes" : "No");
+        reply.LogResponse();
         return true;
 
     case 0xDC: // Save Register Value(s)
@@ -104,16 +109,21 @@ bool CZelProtocol::HandleServiceReply(ZelReply& reply) {
         return true;
 
     case 0xEE: { // Custom String: a line of text the controller sends unasked; it answers no command
-        m_strLogMessage = "String Received :";
+        reply.message = "String Received :";
         for (u32 i = 0; i < d.Count(); ++i)
-            m_strLogMessage += d[i] >= 0x20 ? char(d[i]) : ' ';
+            reply.message += d[i] >= 0x20 ? char(d[i]) : ' ';
         // Lines marked for the maintenance level reach only the log file at the normal level.
         if (!App().m_bMaintenance && d[0] == kMaintenanceLineMark) App().m_bSuppressLogRow = 1;
-        LogResponse(reply);
+        reply.LogResponse();
         App().m_bSuppressLogRow = 0;
         return true;
     }
 
     default: return false;
     }
+}
+
+bool CZelProtocol::HandleServiceReply(ZelReply& reply) {
+    ZelTagReply serviceReply(*this, reply);
+    return ApplyDirectServiceReply(serviceReply, kDirectReplyForm);
 }

@@ -1,6 +1,7 @@
 #include "link/zel_protocol.h"
 
 #include "link/data_text.h"
+#include "link/direct_replies.h"
 #include "link/node.h"
 #include "link/reply_records.h"
 
@@ -62,7 +63,7 @@ constexpr u8 kOpcodeBlockStatusById = 0x90;
 
 } // namespace
 
-bool CZelProtocol::HandleTagReply(ZelReply& reply) {
+bool ApplyDirectTagReply(TagReply& reply, const DirectReplyForm& form) {
     CNode& node = reply.node;
     const u32 c = reply.data.Count();
 
@@ -70,60 +71,58 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
     case TagReplyFamily::None: return false;
 
     case TagReplyFamily::Write:
-        m_strLogMessage.Format("%s Complete", reply.commandName.GetString());
-        LogResponse(reply);
+        reply.message.Format("%s Complete", reply.commandName.GetString());
+        reply.LogResponse();
         RecordTagWrite(node, reply.dequeueTime);
         return true;
 
     case TagReplyFamily::ReadData:
-        m_strLogMessage.Format("Tag Read %d Bytes", int(c));
-        if (c > 0) m_strLogTagData = RecordTagDataRead(node, reply.data, reply.dequeueTime);
-        LogResponse(reply);
+        reply.message.Format("Tag Read %d Bytes", int(c));
+        if (c > 0) reply.tagData = RecordTagDataRead(node, reply.data, reply.dequeueTime);
+        reply.LogResponse();
         ++node.m_nReadCount;
         if (reply.opcode == kOpcodeReadDataById || reply.opcode == kOpcodeReadTidByEpc) {
             if (CString* result = ResultOfCurrentEntry(node, node.m_multitag.m_aReadResult))
-                *result = m_strLogTagData;
+                *result = reply.tagData;
         }
         return true;
 
     case TagReplyFamily::ReadId:
         if (c == 0) return true;         // nothing to report; the frame still ends the wait
         if (reply.tagIdText.IsEmpty()) { // fewer bytes than an ID: nothing to show as a tag
-            LogDetail(reply, FormatText("Invalid tag ID received (%d bytes, tag ID has %d)", int(c),
-                                        int(reply.idLength)));
+            reply.LogDetail(
+                FormatText("Invalid tag ID received (%d bytes, tag ID has %d)", int(c), int(reply.idLength)));
             return true;
         }
-        m_strLogMessage.Format("Tag ID:%s Found", reply.tagIdText.GetString());
-        m_strLogTagData = reply.tagIdText;
-        LogResponse(reply);
-        AppendToDemoWindow(m_strLogTagData);
-        node.m_strLastReadData = m_strLogTagData;
+        reply.message.Format("Tag ID:%s Found", reply.tagIdText.GetString());
+        reply.tagData = reply.tagIdText;
+        reply.LogResponse();
+        AppendToDemoWindow(reply.tagData);
+        node.m_strLastReadData = reply.tagData;
         node.m_timeLastRead = reply.dequeueTime;
         ++node.m_nReadCount;
         PlayTagReadSound();
-        if (reply.opcode == kOpcodeTagInventory) {
-            // Each inventory reply reports one more tag; the entry is appended as it came.
-            ZelTagReply inventory(*this, reply);
-            AppendMultitagEntry(inventory, kTagIdMaxLength);
-        }
+        // Each inventory reply reports one more tag; the entry is appended as it came.
+        if (reply.opcode == kOpcodeTagInventory)
+            AppendMultitagEntry(reply, form.inventoryIdOnly ? reply.idLength : kTagIdMaxLength);
         return true;
 
     case TagReplyFamily::Search:
         // No tag-ID text is built for this opcode, so the ID reads empty.
-        m_strLogMessage.Format("Tag ID:%s Found", reply.tagIdText.GetString());
-        LogResponse(reply);
+        reply.message.Format("Tag ID:%s Found", reply.tagIdText.GetString());
+        reply.LogResponse();
         PlayTagReadSound();
         return true;
 
     case TagReplyFamily::ContinuousRead:
         if (c == 0) { // acknowledges starting or stopping the mode
-            m_strLogMessage = "Start/Stop Continuous Read Complete";
-            LogResponse(reply);
+            reply.message = "Start/Stop Continuous Read Complete";
+            reply.LogResponse();
             return true;
         }
-        m_strLogMessage.Format("Tag Read %d Bytes", int(c));
-        m_strLogTagData = RecordTagDataRead(node, reply.data, reply.dequeueTime);
-        LogResponse(reply);
+        reply.message.Format("Tag Read %d Bytes", int(c));
+        reply.tagData = RecordTagDataRead(node, reply.data, reply.dequeueTime);
+        reply.LogResponse();
         ++node.m_nReadCount;
         return true;
 
@@ -133,45 +132,53 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
             reply.opcode == kOpcodeReadIdAndDataAll || reply.opcode == kOpcodeMultitagContinuousReadIdAndData;
         if (c > 0 && c < idLength) {
             // Too short to hold an ID: nothing to show as a tag, nothing for the list.
-            LogDetail(reply, FormatText("Invalid tag ID and data received (%d bytes, tag ID has %d)", int(c),
-                                        int(idLength)));
+            reply.LogDetail(FormatText("Invalid tag ID and data received (%d bytes, tag ID has %d)", int(c),
+                                       int(idLength)));
             return true;
         }
         if (c > 0) {
-            m_strLogMessage.Format("Tag ID:%s (Read %d Bytes)", reply.tagIdText.GetString(),
-                                   int(c - idLength));
-            m_strLogTagData = reply.tagIdText;
-            if (c == idLength) m_strLogTagData += ' ';
             const CString dataText = FormatTagData(reply.data, idLength, c - idLength);
-            m_strLogTagData += dataText;
-            LogResponse(reply);
-            NoteLastRead(node, m_strLogTagData, reply.dequeueTime);
+            if (form.idAndDataApart) {
+                reply.message.Format("Tag ID:%s", reply.tagIdText.GetString());
+                if (c > idLength)
+                    reply.message.AppendFormat(" Read %d Bytes", int(c - idLength));
+                else
+                    reply.message += " Found";
+                reply.tagData = reply.tagIdText + " " + dataText;
+            } else {
+                reply.message.Format("Tag ID:%s (Read %d Bytes)", reply.tagIdText.GetString(),
+                                     int(c - idLength));
+                reply.tagData = reply.tagIdText;
+                if (c == idLength) reply.tagData += ' ';
+                reply.tagData += dataText;
+            }
+            reply.LogResponse();
+            NoteLastRead(node, reply.tagData, reply.dequeueTime);
             if (all) {
-                ZelTagReply tagReply(*this, reply);
-                u8 entry = AddMultitagEntry(tagReply, idLength);
+                u8 entry = AddMultitagEntry(reply, idLength);
                 if (entry != CNode::kNoTagEntry) node.m_multitag.m_aReadResult[entry] = dataText;
             }
             ++node.m_nReadCount;
         } else if (reply.opcode == kOpcodeContinuousReadIdAndData ||
                    reply.opcode == kOpcodeMultitagContinuousReadIdAndData) {
-            m_strLogMessage = "Start/Stop Continuous Read Complete";
-            LogResponse(reply);
+            reply.message = "Start/Stop Continuous Read Complete";
+            reply.LogResponse();
         }
         PlayTagReadSound();
         return true;
     }
 
     case TagReplyFamily::LockBlocks:
-        m_strLogMessage.Format("%s Complete", reply.commandName.GetString());
-        LogResponse(reply);
+        reply.message.Format("%s Complete", reply.commandName.GetString());
+        reply.LogResponse();
         return true;
 
     case TagReplyFamily::BlockStatus: {
-        m_strLogMessage.Format("Tag Read %d Status Bytes ", int(c));
+        reply.message.Format("Tag Read %d Status Bytes ", int(c));
         // Status bytes are hexadecimal whatever the display mode.
         const CString statusText = FormatRawBytes(reply.data.Raw(), c);
-        m_strLogTagData = statusText;
-        LogResponse(reply);
+        reply.tagData = statusText;
+        reply.LogResponse();
         if (reply.opcode == kOpcodeBlockStatusById) {
             if (CString* result = ResultOfCurrentEntry(node, node.m_multitag.m_aReadResult))
                 *result = statusText;
@@ -180,4 +187,9 @@ bool CZelProtocol::HandleTagReply(ZelReply& reply) {
     }
     }
     return false;
+}
+
+bool CZelProtocol::HandleTagReply(ZelReply& reply) {
+    ZelTagReply tagReply(*this, reply);
+    return ApplyDirectTagReply(tagReply, kDirectReplyForm);
 }

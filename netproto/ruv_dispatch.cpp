@@ -39,12 +39,13 @@ CString CRuvProtocol::TagIdText(const RuvReply& reply) {
 }
 
 RuvTagReply::RuvTagReply(CRuvProtocol& engine, const RuvReply& reply)
-    : TagReply(reply.node, reply.data, reply.dequeueTime, reply.commandName, reply.idLength, reply.tagIdText,
-               engine.m_strLogMessage, engine.m_strLogTagData),
+    : TagReply(reply.node, engine.m_pConnection, reply.data, reply.dequeueTime, reply.opcode,
+               reply.commandName, reply.idLength, reply.tagIdText, engine.m_strLogMessage,
+               engine.m_strLogTagData),
       m_engine(engine), m_reply(reply) {}
 
-void RuvTagReply::LogResponse() {
-    m_engine.LogResponse(m_reply);
+void RuvTagReply::LogEntry(u8 kind, bool withRawBytes) {
+    m_engine.LogReplyEntry(kind, m_reply, withRawBytes);
 }
 
 void RuvTagReply::LogDetail(const CString& text) {
@@ -55,10 +56,11 @@ void RuvTagReply::LogMiscInfo(const CString& text) {
     m_engine.LogMiscInfo(m_reply.nodeAddress, text);
 }
 
-void CRuvProtocol::LogReplyEntry(u8 kind, const RuvReply& reply) {
+void CRuvProtocol::LogReplyEntry(u8 kind, const RuvReply& reply, bool withRawBytes) {
     Shell().AddEntry(kind, m_strLogDate, m_strLogTime, m_strLogDevice, m_strLogPort, m_strLogNode,
-                     m_strLogMessage, m_strLogTagData, reply.packet.m_aFrame,
-                     u16(std::min<u32>(reply.packet.m_nFrameLength, kFrameBufferSize)));
+                     m_strLogMessage, m_strLogTagData, withRawBytes ? reply.packet.m_aFrame : nullptr,
+                     withRawBytes ? u16(std::min<u32>(reply.packet.m_nFrameLength, kFrameBufferSize))
+                                  : u16(0));
 }
 
 void CRuvProtocol::LogResponse(const RuvReply& reply) {
@@ -111,5 +113,6 @@ bool CRuvProtocol::HandleResponse(RuvReply& reply) {
     return HandleControllerIdentityReply(reply) || HandleGatewayInfoReply(reply) ||
            HandleControllerListReply(reply) || HandleGatewayControlReply(reply) ||
            HandleGatewayDownloadReply(reply) || HandleMaintenanceReply(reply) || HandleMultitagReply(reply) ||
-           HandleTagDataReply(reply) || HandleControllerSettingsReply(reply) || HandleControllerIoReply(reply);
+           HandleTagDataReply(reply) || HandleControllerSettingsReply(reply) || HandleControllerIoReply(reply) ||
+           HandlePassthroughReply(reply);
 }

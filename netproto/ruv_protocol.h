@@ -66,7 +66,7 @@ class CRuvProtocol;
 class RuvTagReply final : public TagReply {
 public:
     RuvTagReply(CRuvProtocol& engine, const RuvReply& reply);
-    void LogResponse() override;
+    void LogEntry(u8 kind, bool withRawBytes) override;
     void LogDetail(const CString& text) override;
     void LogMiscInfo(const CString& text) override;
 
@@ -111,6 +111,7 @@ public:
     bool HandleTagDataReply(RuvReply& reply);
     bool HandleControllerSettingsReply(RuvReply& reply);
     bool HandleControllerIoReply(RuvReply& reply);
+    bool HandlePassthroughReply(RuvReply& reply);
     void HandleNotification(RuvReply& reply);
     void HandleErrorReply(RuvReply& reply);
     void HandleMalformedPacket(RuvReply& reply);
@@ -118,7 +119,7 @@ public:
     bool IsRereading(u8 node) const;
     // The log entry of a handler, with the log columns as they stand and the whole frame as raw bytes.
     void LogResponse(const RuvReply& reply);
-    void LogReplyEntry(u8 kind, const RuvReply& reply);
+    void LogReplyEntry(u8 kind, const RuvReply& reply, bool withRawBytes = true);
     // The tag ID at the start of a reply's data as hexadecimal text; empty when too short.
     static CString TagIdText(const RuvReply& reply);
 

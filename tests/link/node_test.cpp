@@ -356,6 +356,23 @@ TEST_F(NodeTagListTest, RemoveMovesEntriesAndTextsDown) {
     EXPECT_TRUE(node->m_multitag.m_aReadResult[2].IsEmpty());
 }
 
+TEST_F(NodeTagListTest, RemoveMovesTheWholeEntryDown) {
+    // Entries of 12 bytes, as Tag Inventory lists them, removed by an 8-byte ID.
+    for (u8 n = 1; n <= 3; ++n) {
+        const u8 index = Add(n);
+        for (int i = 8; i < kTagIdMaxLength; ++i)
+            node->m_multitag.m_aTagId[index][i] = u8(n * 16 + i);
+    }
+    Remove(1);
+    ASSERT_EQ(node->m_multitag.m_nCount, 2);
+    for (int entry = 0; entry < 2; ++entry) {
+        const u8 n = u8(entry + 2);
+        EXPECT_EQ(node->m_multitag.m_aTagId[entry][7], n);
+        for (int i = 8; i < kTagIdMaxLength; ++i)
+            EXPECT_EQ(node->m_multitag.m_aTagId[entry][i], u8(n * 16 + i)) << entry << " " << i;
+    }
+}
+
 TEST_F(NodeTagListTest, FullListMakesNoNewEntry) {
     for (int n = 0; n < kMultitagEntries; ++n)
         ASSERT_EQ(Add(u8(n)), n);

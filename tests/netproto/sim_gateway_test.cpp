@@ -436,7 +436,18 @@ TEST_F(SimGatewayTest, PassthroughRunsTheDirectFrameOnTheNodesController) {
 
     // A direct command the controller lacks is answered with its direct error frame, still wrapped.
     const Bytes unsupported = Reply(0x7A, 2, {0x02, 0x02, 0x00, 0x02, 0xFF, 0x77, 0x03});
-    EXPECT_EQ(Exchange(Passthrough(2, ZelFrameOf(0x5F)), unsupported), unsupported);
+    EXPECT_EQ(Exchange(Passthrough(2, ZelFrameOf(0xF8)), unsupported), unsupported);
+
+    // A multi-tag command: each tag's reply wrapped on its own, then the statistics.
+    gw.Update([](SimGatewayState& s) {
+        s.nodes[2].controller.state.tags = SimTagField(2);
+        s.nodes[2].controller.state.longStatistics = false;
+    });
+    const Bytes inventory = Concat({Reply(0x7A, 2, ZelFrameOf(0x87, {0xE0, 0, 0, 0, 0, 0, 0, 0})),
+                                    Reply(0x7A, 2, ZelFrameOf(0x87, {0xE0, 0, 0, 0, 0, 0, 0, 1})),
+                                    Reply(0x7A, 2, ZelFrameOf(0xFF, {2, 0}))});
+    EXPECT_EQ(Exchange(Passthrough(2, ZelFrameOf(0x87, {0x00, 0x00, 0x00, 0x03, 0xE8})), inventory),
+              inventory);
 
     gw.PassthroughEndByte(false);
     const Bytes withoutEnd = Reply(0x7A, 2, {0x02, 0x02, 0x00, 0x02, 0x11, 0x05});

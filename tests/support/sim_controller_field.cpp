@@ -12,7 +12,9 @@ using Bytes = std::vector<u8>;
 constexpr u8 kErrorOpcode = 0xFF;
 constexpr u8 kTagLeftOpcode = 0x8F;
 constexpr u8 kErrorUnsupportedCommand = 0x77;
-constexpr u8 kInfoFlags = 0x07; // DSFID, AFI and memory size follow
+constexpr u8 kErrorImproperTagMemoryAccess = 0x69;
+constexpr u8 kErrorTagReportedError = 0x6B; // the tag refuses: its EAS bit or AFI is locked
+constexpr u8 kInfoFlags = 0x07;             // DSFID, AFI and memory size follow
 constexpr std::size_t kHfIdLength = 8;
 constexpr std::size_t kEpcLength = 12;
 constexpr std::size_t kMemorySize = 256;
@@ -228,7 +230,8 @@ SimControllerBrain::MultitagReplies(const std::vector<u8>& command) {
     return frames;
 }
 
-// The single-tag commands of the multi-tag pages; anything else is not supported.
+// The single-tag commands of the multi-tag pages and the tag commands a gateway passes through;
+// anything else is not supported.
 std::optional<std::vector<u8>> SimControllerBrain::FieldReply(const std::vector<u8>& command) {
     const u8 opcode = command.size() >= 6 ? command[4] : 0;
     SimControllerState& s = state;
@@ -239,6 +242,39 @@ std::optional<std::vector<u8>> SimControllerBrain::FieldReply(const std::vector<
         if (!tag || (opcode == 0xB3 && !tag->eas)) return ZelFrameOf(kErrorOpcode, {s.noTagErrorCode});
         return ZelFrameOf(opcode, opcode == 0xBC ? InfoOf(*tag) : Bytes{});
     }
+    case 0x94: { // Tag Fill By ID: 00 00, start, length, timeout, ID, fill
+        SimTag* tag = NamedTag(s, true, SliceAt(command, 8, kHfIdLength));
+        if (!tag) return ZelFrameOf(kErrorOpcode, {s.noTagErrorCode});
+        const std::size_t start = WordAt(command, 2);
+        const std::size_t length = WordAt(command, 4);
+        if (!IsWritable(*tag, start, length))
+            return ZelFrameOf(kErrorOpcode, {kErrorImproperTagMemoryAccess});
+        std::fill_n(tag->memory.begin() + long(start), length, At(command, 16));
+        return ZelFrameOf(opcode);
+    }
+    case 0xB0:   // Tag Set EAS Bit
+    case 0xB1:   // Tag Clear EAS Bit
+    case 0xB2:   // Tag Lock EAS Bit
+    case 0xB8:   // Tag Write AFI: timeout, ID flag, ID, then the new AFI
+    case 0xB9: { // Tag Lock AFI: timeout, ID flag, ID
+        SimTag* tag = NamedTag(s, At(command, 2) != 0, SliceAt(command, 3, kHfIdLength));
+        if (!tag) return ZelFrameOf(kErrorOpcode, {s.noTagErrorCode});
+        const bool locked =
+            opcode == 0xB0 || opcode == 0xB1 ? tag->easLocked : opcode == 0xB8 && tag->afiLocked;
+        if (locked) return ZelFrameOf(kErrorOpcode, {kErrorTagReportedError});
+        if (opcode == 0xB0 || opcode == 0xB1) tag->eas = opcode == 0xB0;
+        if (opcode == 0xB2) tag->easLocked = true;
+        if (opcode == 0xB8) tag->afi = At(command, 11);
+        if (opcode == 0xB9) tag->afiLocked = true;
+        return ZelFrameOf(opcode);
+    }
+    case 0x8D:   // Multitag Continuous Read: AFI, mode, start, length, delay; length 0 stops
+    case 0x8E: { // with the ID: AFI, mode, start, length, delay, extra; extra 0 stops
+        s.continuousRead = opcode == 0x8D ? WordAt(command, 4) != 0 : At(command, 7) != 0;
+        return ZelFrameOf(opcode);
+    }
+    case 0x5F: // Reset Tag Counter
+        return ZelFrameOf(opcode);
     case 0xC2: { // Tag Read EPC
         SimTag* tag = NamedTag(s, false, {});
         if (!tag) return ZelFrameOf(kErrorOpcode, {s.noTagErrorCode});

@@ -750,7 +750,8 @@ std::optional<std::vector<u8>> SimGateway::NodeReply(const std::vector<u8>& comm
 }
 
 // A passthrough carries a whole direct frame of P5 bytes; the node's controller answers it and
-// its direct reply frame travels back as the data of a 0x7A response.
+// each of its direct reply frames (one per tag and the statistics for a multi-tag command) travels
+// back as the data of a 0x7A response.
 std::optional<std::vector<u8>> SimGateway::PassthroughReply(const std::vector<u8>& command,
                                                             SimSubnetNode& node) {
     const Command c(command);
@@ -760,8 +761,12 @@ std::optional<std::vector<u8>> SimGateway::PassthroughReply(const std::vector<u8
     bool wellFormed = k >= 6 && inner.size() == k && inner[0] == 0x02 && inner[1] == 0x02 &&
                       (std::size_t(inner[2]) << 8 | inner[3]) + 5 == k && inner[k - 1] == 0x03;
     if (!wellFormed) return Frame(kError, kPassthrough, address, {Err::kCommandMalformed});
-    std::optional<Bytes> answer = node.controller.Answer(inner);
-    if (!answer) return std::nullopt;
-    if (!m_passthroughEndByte) answer->pop_back();
-    return Frame(kResponse, kPassthrough, address, *answer);
+    Bytes all;
+    for (Bytes answer : node.controller.Replies(inner)) {
+        if (!m_passthroughEndByte) answer.pop_back();
+        const Bytes reply = Frame(kResponse, kPassthrough, address, answer);
+        all.insert(all.end(), reply.begin(), reply.end());
+    }
+    if (all.empty()) return std::nullopt;
+    return all;
 }
