@@ -94,4 +94,5 @@ void RecordingShell::Clear() {
     sounds.clear();
     demoText.clear();
     messageBoxes.clear();
+    messageBoxCaptions.clear();
 }

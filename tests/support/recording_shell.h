@@ -56,6 +56,10 @@ public:
     }
     void ClosePleaseWait() override { pleaseWaitOpen = false; }
     int MessageBox(const CString& text, MessageBoxType type = MB_OK) override;
+    int MessageBoxWithCaption(const CString& text, MessageBoxType type, const CString& caption) override {
+        messageBoxCaptions[messageBoxes.size()] = caption;
+        return MessageBox(text, type);
+    }
     bool GetOpenFileName(const CString& filter, const CString& defaultExtension, CString& path) override;
     bool GetSaveFileName(const CString& filter, const CString& defaultExtension, CString& path) override;
     int RunTagPresenceDetectDlg() override {
@@ -95,4 +99,5 @@ public:
     std::function<void()> pump;                 // what PumpOneMessage does; the test loop installs it
     std::function<void(CNode*)> onRefreshPages; // the page tests refresh their pages from here
     long pumpCalls = 0;
+    std::map<std::size_t, CString> messageBoxCaptions; // by the index of the box in messageBoxes
 };
