@@ -4,6 +4,8 @@
 #include "link/device.h"
 #include "link/shell_services.h"
 
+#include <QLineEdit>
+
 namespace {
 
 constexpr double kOfflineRepeatPause = 0.5;
@@ -39,6 +41,15 @@ CNode* CPropertyPage::CurrentNode() {
 
 CDeviceConnection* CPropertyPage::CurrentConnection() {
     return CurrentNode() ? &g_pCurrentDevice->m_connection : nullptr;
+}
+
+bool CPropertyPage::RefuseInput(const char* control, const CString& message) {
+    Shell().MessageBox(message);
+    QWidget* widget = findChild<QWidget*>(QString::fromLatin1(control));
+    if (!widget) return false;
+    widget->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+    return false;
 }
 
 bool CPropertyPage::SendToCurrentNode(const Command& command) {

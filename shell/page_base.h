@@ -64,6 +64,9 @@ public:
 
 protected:
     CDataExchange& Fields() { return m_fields; }
+    // A page's own refusal of what the user entered: the message, then the control named takes the
+    // focus with its text selected, as after the standard prompts. Always false.
+    bool RefuseInput(const char* control, const CString& message);
 
     // One command to the current node: command(connection, node address). False when there is no
     // current node, else the command's result.
