@@ -41,7 +41,10 @@ public:
     void UpdateStatusText(CNode* node, BOOL countMessage) override {
         statusUpdates.push_back({node, countMessage});
     }
-    void RebuildTree() override { ++treeRebuilds; }
+    void RebuildTree() override {
+        ++treeRebuilds;
+        if (onRebuildTree) onRebuildTree();
+    }
     void UpdateNodeItemText(CNode* node) override { itemTextUpdates.push_back(node); }
     void UpdateNodeItemImage(CNode* node) override { itemImageUpdates.push_back(node); }
     void RemoveDevice(CDevice* device) override;
@@ -100,4 +103,5 @@ public:
     std::function<void(CNode*)> onRefreshPages; // the page tests refresh their pages from here
     long pumpCalls = 0;
     std::map<std::size_t, CString> messageBoxCaptions; // by the index of the box in messageBoxes
+    std::function<void()> onRebuildTree;               // runs at each tree rebuild, after counting it
 };
