@@ -134,11 +134,21 @@ GatewayHubControlPage::GatewayHubControlPage(QWidget* parent)
     Fields().Combo(m_nSubnetBaud, "subnetBaud", -1);
 }
 
+void GatewayHubControlPage::OnInitDialog() {
+    // The list shows the current node's rate from the first, not the last device's.
+    TakeNode();
+    UpdateData(FALSE);
+}
+
 void GatewayHubControlPage::RefreshFromNode() {
+    TakeNode();
+    if (IsWindowCreated()) UpdateData(FALSE);
+}
+
+void GatewayHubControlPage::TakeNode() {
     const CNode* node = CurrentNode();
     if (!node || node->IsController()) return;
     m_nSubnetBaud = IsBaudIndex(node->m_nSubnetSpeed) ? node->m_nSubnetSpeed : -1;
-    if (IsWindowCreated()) UpdateData(FALSE);
 }
 
 void GatewayHubControlPage::showEvent(QShowEvent* event) {

@@ -16,6 +16,7 @@ class GatewayHubControlPage : public CPropertyPage {
 public:
     explicit GatewayHubControlPage(QWidget* parent = nullptr);
 
+    void OnInitDialog() override;
     void RefreshFromNode() override;
 
     void OnStartSubnet();
@@ -39,6 +40,8 @@ protected:
 private:
     // Each time the page is shown or hidden: "Start Subnet" only while switch 1 (Run Mode) is off.
     void OnShowWindow();
+    // The current gateway's or hub's record into the fields.
+    void TakeNode();
     void RefreshTreeAndPages();
 
     QPushButton* m_pStartSubnet = nullptr;

@@ -302,6 +302,12 @@ CString CGatewayInfoPage::BuildInfoText(const CNode& node, GatewayInfoFamily fam
 }
 
 void CGatewayInfoPage::OnInitDialog() {
+    // The fields may still hold another device's values: the page shows the current node from the
+    // first, also when a reply is handled before the page set has been refreshed.
+    if (CurrentNode() && !CurrentNode()->IsController()) {
+        RefreshFromNode();
+        return;
+    }
     CPropertyPage::OnInitDialog();
     ShowLinkButton();
     ShowInfoText();

@@ -1,6 +1,7 @@
 // The gateway and hub information pages through their widgets against the simulated gateway: the
 // COM gateways on a pseudo-terminal, the TCP gateways and hubs on loopback TCP.
 #include "pages/devicenet_gateway_hub_info_page.h"
+#include "pages/gateway_hub_control_page.h"
 #include "pages/gateway_hub_info_page.h"
 #include "pages/profibus_gateway_info_page.h"
 #include "pages/serial_gateway_hub_info_page.h"
@@ -451,6 +452,23 @@ private slots:
         QVERIFY(removed);
         QCOMPARE(bench.GatewayOpcodes(), std::vector<u8>{0x10});
         QVERIFY(bench.shell.messageBoxes.empty());
+    }
+
+    // A page shown for another device shows that device's values at once, before any refresh.
+    void aPageShowsTheCurrentDeviceFromTheFirst() {
+        GatewayPageBench bench;
+        bench.ConnectOffline(17);
+        CGatewayInfoPage& page = ShowInfoPage(bench, 17);
+        Click(&page, "getInfo");
+        QCOMPARE(TextOf(&page, "name"), QStringLiteral("Hub/Gateway"));
+        bench.Leave();
+        bench.Gateway().m_strName = "Next Device";
+        bench.Gateway().m_nSubnetSpeed = 1;
+        bench.Show<CGatewayInfoPage>(PageId::GatewayHubInfo);
+        QCOMPARE(TextOf(&page, "name"), QStringLiteral("Next Device"));
+        QVERIFY(page.m_strInfoText.Find("19200 Baud") > 0);
+        auto& control = bench.Show<GatewayHubControlPage>(PageId::GatewayHubControl);
+        QCOMPARE(TextOf(&control, "subnetBaud"), QStringLiteral("19200"));
     }
 
     void offlinePagesHaveTheirPlaceholders_data() {
