@@ -536,12 +536,19 @@ void CGatewayInfoPage::OnDisconnect() {
     if (self) RefreshTreeAndPages();
 }
 
-void CGatewayInfoPage::OnStartDevicenet() {
+// The device answers and gives its serial link up to the fieldbus; the reply closes the port, and
+// the tree and the page then show the link down.
+void CGatewayInfoPage::StartHostBus() {
+    QPointer<CGatewayInfoPage> self(this);
     CGatewayRun run;
-    run.Send([](CDeviceConnection& c) { c.StartHostBus(); });
+    if (!run.Send([](CDeviceConnection& c) { c.StartHostBus(); })) return;
+    if (self) RefreshTreeAndPages();
+}
+
+void CGatewayInfoPage::OnStartDevicenet() {
+    StartHostBus();
 }
 
 void CGatewayInfoPage::OnStartProfibus() {
-    CGatewayRun run;
-    run.Send([](CDeviceConnection& c) { c.StartHostBus(); });
+    StartHostBus();
 }

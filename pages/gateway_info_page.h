@@ -74,6 +74,7 @@ private:
     void ShowInfoText();
     void ShowLinkButton();
     void SetNetworkConfig();
+    void StartHostBus();
     // Set Config's serial baud step: the new rate to the device, then the port at that rate.
     void ChangeSerialBaud(CGatewayRun& run, int index);
     // Rebuilds the tree and refreshes the pages, as after a change the tree shows.

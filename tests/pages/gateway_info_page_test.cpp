@@ -331,7 +331,7 @@ private slots:
         QVERIFY(bench.gateway->State().hostBusStarted);
         QVERIFY(bench.Logged(0, "Serial Com Discontinued"));
         QVERIFY(!connection.m_bConnected && !connection.m_bComOpen);
-        page.RefreshFromNode();
+        QVERIFY(bench.shell.treeRebuilds > 0); // the tree shows the link down
         QCOMPARE(ButtonText(&page, "closeCom"), QStringLiteral("Open Com"));
         Click(&page, "closeCom");
         QVERIFY(connection.m_bConnected && connection.m_bComOpen);
