@@ -235,6 +235,26 @@ private slots:
         QCOMPARE(bench.Device().m_aNodes[1].m_nStatus, u8(NODE_HEALTHY));
     }
 
+    // A device given up while Reinitialize Node waits keeps its records as they were.
+    void reinitializeNodeLeavesAFreedSlotAlone() {
+        GatewayPageBench bench;
+        QVERIFY(bench.Connect(17));
+        GatewayHubControlPage& page = ShowControlPage(bench);
+        Type(&page, "nodeId", "2");
+        bool removed = false;
+        bench.onPump = [&] {
+            const CNode& node2 = bench.Device().m_aNodes[2];
+            if (removed || !node2.m_bResponse || node2.m_nLastOpcode != 0x53) return;
+            removed = true;
+            bench.shell.RemoveDevice(&bench.Device());
+        };
+        Click(&page, "reinitializeNode");
+        bench.onPump = nullptr;
+        QVERIFY(removed);
+        QVERIFY(bench.Device().m_aNodes[2].m_strName == "Sim Node 2");
+        QCOMPARE(bench.shell.treeRebuilds, 0);
+    }
+
     void updateSoftwareOpensTheDialogButOnTheProfibusGateway() {
         for (u8 kind : {13, 14, 15, 16, 17, 18, 19}) {
             GatewayPageBench bench;
