@@ -69,6 +69,11 @@ public:
     virtual void ClosePleaseWait() = 0;
 
     virtual int MessageBox(const CString& text, MessageBoxType type = MB_OK) = 0;
+    // The same box with its own caption in place of the program's name.
+    virtual int MessageBoxWithCaption(const CString& text, MessageBoxType type, const CString& caption) {
+        (void)caption;
+        return MessageBox(text, type);
+    }
     // File dialogs: true with the chosen path, false when the user cancels.
     virtual bool GetOpenFileName(const CString& filter, const CString& defaultExtension, CString& path) = 0;
     virtual bool GetSaveFileName(const CString& filter, const CString& defaultExtension, CString& path) = 0;

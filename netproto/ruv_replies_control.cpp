@@ -41,6 +41,10 @@ bool CRuvProtocol::HandleGatewayControlReply(RuvReply& reply) {
             connection->GetClearErrorInfo(kGetLastError);
             connection->GetSubnetBaudRate();
         }
+        // The subnet records were set inactive when Initialize went out: the tree drops them, and
+        // the pages show what was read again (the subnet speed's reply refreshes nothing).
+        Shell().RebuildTree();
+        Shell().RefreshPages(&reply.node);
         Shell().MessageBox(FormatText(
             "The %s and RFID controller configurations have been reinitialized. Please cycle power to the "
             "entire network, including RFID controllers, to ensure that the %s and all controllers are "

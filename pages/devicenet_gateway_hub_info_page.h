@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/gateway_info_page.h"
 
 // The information page of a DeviceNet gateway.
-class CDevicenetGatewayHubInfoPage : public CPropertyPage {
+class CDevicenetGatewayHubInfoPage : public CGatewayInfoPage {
     Q_OBJECT
 public:
     explicit CDevicenetGatewayHubInfoPage(QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
 #include "pages/gateway_hub_info_page.h"
 
 GatewayHubInfoPage::GatewayHubInfoPage(QWidget* parent)
-    : CPropertyPage("Configuration", "gatewayHubInfoPage", parent) {}
+    : CGatewayInfoPage(GatewayInfoFamily::Network, "gatewayHubInfoPage", parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/gateway_info_page.h"
 
 // The information page of a Profibus gateway.
-class CProfibusGatewayInfoPage : public CPropertyPage {
+class CProfibusGatewayInfoPage : public CGatewayInfoPage {
     Q_OBJECT
 public:
     explicit CProfibusGatewayInfoPage(QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
 #include "pages/serial_gateway_hub_info_page.h"
 
 CSerialGatewayHubInfoPage::CSerialGatewayHubInfoPage(QWidget* parent)
-    : CPropertyPage("Configuration", "serialGatewayHubInfoPage", parent) {}
+    : CGatewayInfoPage(GatewayInfoFamily::Serial, "serialGatewayHubInfoPage", parent) {}

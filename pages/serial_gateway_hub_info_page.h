@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shell/page_base.h"
+#include "pages/gateway_info_page.h"
 
 // The information page of a serial gateway.
-class CSerialGatewayHubInfoPage : public CPropertyPage {
+class CSerialGatewayHubInfoPage : public CGatewayInfoPage {
     Q_OBJECT
 public:
     explicit CSerialGatewayHubInfoPage(QWidget* parent = nullptr);

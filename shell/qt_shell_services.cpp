@@ -153,7 +153,7 @@ QWidget* QtShellServices::DialogParent() const {
 int QtShellServices::MessageBox(const CString& text, MessageBoxType type) {
     QMessageBox box(DialogParent());
     box.setObjectName(QStringLiteral("messageBox"));
-    box.setWindowTitle(QString::fromLatin1(kMessageBoxTitle));
+    box.setWindowTitle(TakeBoxCaption());
     box.setText(Latin1(text));
     switch (type & kMessageBoxButtons) {
     case MB_OKCANCEL:
@@ -179,6 +179,19 @@ int QtShellServices::MessageBox(const CString& text, MessageBoxType type) {
         box.exec();
         return IDOK;
     }
+}
+
+int QtShellServices::MessageBoxWithCaption(const CString& text, MessageBoxType type, const CString& caption) {
+    m_strBoxCaption = caption;
+    return MessageBox(text, type);
+}
+
+QString QtShellServices::TakeBoxCaption() {
+    // Taken before the box runs, so that a box opened while it shows has the program's name.
+    const QString caption =
+        m_strBoxCaption.IsEmpty() ? QString::fromLatin1(kMessageBoxTitle) : Latin1(m_strBoxCaption);
+    m_strBoxCaption.Empty();
+    return caption;
 }
 
 int QtShellServices::RunTagPresenceDetectDlg() {

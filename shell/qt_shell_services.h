@@ -47,6 +47,7 @@ public:
     void ClosePleaseWait() override;
 
     int MessageBox(const CString& text, MessageBoxType type = MB_OK) override;
+    int MessageBoxWithCaption(const CString& text, MessageBoxType type, const CString& caption) override;
     bool GetOpenFileName(const CString& filter, const CString& defaultExtension, CString& path) override;
     bool GetSaveFileName(const CString& filter, const CString& defaultExtension, CString& path) override;
     int RunTagPresenceDetectDlg() override;
@@ -56,7 +57,9 @@ public:
 
 private:
     QWidget* DialogParent() const;
+    QString TakeBoxCaption();
     bool RunFileDialog(bool save, const CString& filter, const CString& defaultExtension, CString& path);
 
     CQuillmarkApp& m_app;
+    CString m_strBoxCaption; // the next box's caption; empty: the program's name
 };

@@ -101,4 +101,5 @@ void RecordingShell::Clear() {
     messageBoxes.clear();
     messageBoxTypes.clear();
     fileDialogs.clear();
+    messageBoxCaptions.clear();
 }

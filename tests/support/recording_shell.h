@@ -49,7 +49,10 @@ public:
     void UpdateStatusText(CNode* node, BOOL countMessage) override {
         statusUpdates.push_back({node, countMessage});
     }
-    void RebuildTree() override { ++treeRebuilds; }
+    void RebuildTree() override {
+        ++treeRebuilds;
+        if (onRebuildTree) onRebuildTree();
+    }
     void UpdateNodeItemText(CNode* node) override { itemTextUpdates.push_back(node); }
     void UpdateNodeItemImage(CNode* node) override { itemImageUpdates.push_back(node); }
     void RemoveDevice(CDevice* device) override;
@@ -64,6 +67,10 @@ public:
     }
     void ClosePleaseWait() override { pleaseWaitOpen = false; }
     int MessageBox(const CString& text, MessageBoxType type = MB_OK) override;
+    int MessageBoxWithCaption(const CString& text, MessageBoxType type, const CString& caption) override {
+        messageBoxCaptions[messageBoxes.size()] = caption;
+        return MessageBox(text, type);
+    }
     bool GetOpenFileName(const CString& filter, const CString& defaultExtension, CString& path) override;
     bool GetSaveFileName(const CString& filter, const CString& defaultExtension, CString& path) override;
     int RunTagPresenceDetectDlg() override {
@@ -106,4 +113,6 @@ public:
     std::function<void()> pump;                 // what PumpOneMessage does; the test loop installs it
     std::function<void(CNode*)> onRefreshPages; // the page tests refresh their pages from here
     long pumpCalls = 0;
+    std::map<std::size_t, CString> messageBoxCaptions; // by the index of the box in messageBoxes
+    std::function<void()> onRebuildTree;               // runs at each tree rebuild, after counting it
 };

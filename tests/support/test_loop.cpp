@@ -115,8 +115,10 @@ void TestLoop::RunUntilSettled(const std::function<std::size_t()>& exchanges) {
                 return true;
         return false;
     };
-    for (std::size_t seen = SIZE_MAX; seen != exchanges() || queued();) {
-        seen = exchanges();
+    // Two quiet rounds in a row: on a loaded machine one round may pass before a reply is read.
+    for (int quiet = 0; quiet < 2;) {
+        const std::size_t seen = exchanges();
         RunFor(0.2);
+        quiet = seen == exchanges() && !queued() ? quiet + 1 : 0;
     }
 }
