@@ -38,6 +38,10 @@ public:
         m_inner.AddEntry(kind, date, time, deviceKindName, port, nodeLabel, detail, tagData, raw, rawLength);
     }
     void AddMiscInfo(u32 unused, const CString& text) override { m_inner.AddMiscInfo(unused, text); }
+    void AddDeviceMiscInfo(const CString& deviceKindName, const CString& port, const CString& nodeLabel,
+                           const CString& text) override {
+        m_inner.AddDeviceMiscInfo(deviceKindName, port, nodeLabel, text);
+    }
     void RefreshPages(CNode* node) override { m_inner.RefreshPages(node); }
     void UpdateStatusText(CNode* node, BOOL countMessage) override {
         m_inner.UpdateStatusText(node, countMessage);
@@ -55,6 +59,9 @@ public:
     void ClosePleaseWait() override { m_inner.ClosePleaseWait(); }
     int MessageBox(const CString& text, MessageBoxType type) override {
         return m_inner.MessageBox(text, type);
+    }
+    int MessageBoxWithCaption(const CString& text, MessageBoxType type, const CString& caption) override {
+        return m_inner.MessageBoxWithCaption(text, type, caption);
     }
     bool GetOpenFileName(const CString& filter, const CString& extension, CString& path) override {
         return m_inner.GetOpenFileName(filter, extension, path);

@@ -4,7 +4,6 @@
 // share of the program's thread and of the whole process during it. The fixed clear and burn pauses
 // of the procedure lie outside the measure.
 #include "shell/tools/firmware_download.h"
-#include "tests/support/download_replies.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_controller.h"
 #include "tests/support/test_loop.h"
@@ -71,7 +70,6 @@ void WholeFileDownload(benchmark::State& state, const DownloadRules& rules) {
         state.SkipWithError("cannot open the simulated controller's port");
         return;
     }
-    InstallDownloadReplyFlags(shell, device);
     CNode& node = device.m_aNodes[1];
     node.m_config.m_nControllerType = 3;
     std::mt19937 random(7);
