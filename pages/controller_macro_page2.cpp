@@ -134,6 +134,8 @@ void CControllerMacroPage2::OnInitDialog() {
 }
 
 void CControllerMacroPage2::OnGetAllMacros() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
     CNode& node = sequence.Node();
@@ -155,6 +157,8 @@ void CControllerMacroPage2::OnGetAllMacros() {
 }
 
 void CControllerMacroPage2::SetMacroDescription(u8 macro) {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     if (!IsMacroNumber(macro) || !UpdateData(TRUE)) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
@@ -169,6 +173,8 @@ void CControllerMacroPage2::SetMacroDescription(u8 macro) {
 }
 
 void CControllerMacroPage2::LoadMacroFile(u8 macro) {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     if (!IsMacroNumber(macro)) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
@@ -206,6 +212,8 @@ void CControllerMacroPage2::LoadMacroFile(u8 macro) {
 }
 
 void CControllerMacroPage2::RunMacro(u8 macro) {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     if (!IsMacroNumber(macro)) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
@@ -214,6 +222,8 @@ void CControllerMacroPage2::RunMacro(u8 macro) {
 }
 
 void CControllerMacroPage2::OnHaltMacro() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
     sequence.Node().m_nMacroInProgress = 0;
@@ -221,6 +231,8 @@ void CControllerMacroPage2::OnHaltMacro() {
 }
 
 void CControllerMacroPage2::DeleteMacro(u8 macro) {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     if (!IsMacroNumber(macro)) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
@@ -235,6 +247,8 @@ void CControllerMacroPage2::DeleteMacro(u8 macro) {
 }
 
 void CControllerMacroPage2::OnDeleteAllMacros() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
     CNode& node = sequence.Node();
@@ -250,6 +264,8 @@ void CControllerMacroPage2::OnDeleteAllMacros() {
 }
 
 void CControllerMacroPage2::OnLaunchCuesmith() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     CString path = MacroToolPath();
     if (!IsRegularFile(path)) {
         Shell().MessageBox("Cannot Find Cuesmith.EXE - Please locate it manually");

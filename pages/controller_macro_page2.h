@@ -28,4 +28,5 @@ public:
 
 private:
     void CopyFromNode();
+    bool m_bBusy = false; // a command handler of the page is running
 };

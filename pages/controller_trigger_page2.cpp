@@ -80,6 +80,8 @@ void CControllerTriggerPage2::OnInitDialog() {
 }
 
 void CControllerTriggerPage2::OnGetAllTriggers() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
     // The replies fill the records and their descriptions and refresh the pages.
@@ -95,6 +97,8 @@ void CControllerTriggerPage2::OnGetAllTriggers() {
 }
 
 void CControllerTriggerPage2::EditTrigger(u8 trigger) {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     if (!IsTriggerNumber(trigger)) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
@@ -116,6 +120,8 @@ void CControllerTriggerPage2::EditTrigger(u8 trigger) {
 }
 
 void CControllerTriggerPage2::DisableTrigger(u8 trigger) {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     if (!IsTriggerNumber(trigger)) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
@@ -129,6 +135,8 @@ void CControllerTriggerPage2::DisableTrigger(u8 trigger) {
 }
 
 void CControllerTriggerPage2::OnDisableAllTriggers() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
     CNode& node = sequence.Node();

@@ -26,4 +26,5 @@ public:
 
 private:
     CEditTriggerDlg m_editTriggerDlg;
+    bool m_bBusy = false; // a command handler of the page is running
 };

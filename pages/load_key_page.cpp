@@ -164,7 +164,8 @@ void CLoadKeyPage::OnCancel() {
 
 void CLoadKeyPage::Run(Operation operation) {
     // A second press while sectors are being worked on would start over inside the first run.
-    if (m_bRunning) return;
+    CBusyScope busy(*this, m_bRunning);
+    if (!busy.Entered()) return;
     CSectorKey current;
     CSectorKey next;
     if (!SelectKeys(current, next)) return;
@@ -172,7 +173,6 @@ void CLoadKeyPage::Run(Operation operation) {
     if (!sequence.Started()) return;
 
     const QPointer<CLoadKeyPage> self(this);
-    m_bRunning = true;
     const int count = SectorCount();
     for (u8& state : m_aSectorState)
         state = SECTOR_UNTOUCHED;
@@ -206,5 +206,4 @@ void CLoadKeyPage::Run(Operation operation) {
         DrawSectorLeds();
         if (m_bCancel || stop) break;
     }
-    m_bRunning = false;
 }

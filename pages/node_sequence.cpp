@@ -26,3 +26,11 @@ CDeviceConnection& CNodeSequence::Connection() const {
 bool CNodeSequence::IsOffline() const {
     return m_pDevice && m_pDevice->m_connection.m_bOffline;
 }
+
+CBusyScope::CBusyScope(CPropertyPage& page, bool& busy) : m_page(&page), m_pBusy(&busy), m_bEntered(!busy) {
+    busy = true;
+}
+
+CBusyScope::~CBusyScope() {
+    if (m_bEntered && m_page) *m_pBusy = false;
+}

@@ -37,3 +37,23 @@ private:
     u8 m_nAddress = 0;
     u8 m_nKind = 0;
 };
+
+// Marks a page's command handler as running. A wait dispatches messages, so a second button of the
+// same page could run inside it and change the node's macro or trigger number in progress under the
+// first, whose reply would then land in the wrong slot: such a nested handler finds the page busy
+// and does nothing.
+class CBusyScope {
+public:
+    CBusyScope(CPropertyPage& page, bool& busy);
+    CBusyScope(const CBusyScope&) = delete;
+    CBusyScope& operator=(const CBusyScope&) = delete;
+    ~CBusyScope();
+
+    // False when another handler of the page was running already.
+    bool Entered() const { return m_bEntered; }
+
+private:
+    QPointer<CPropertyPage> m_page; // the flag is the page's: untouched once the page has gone
+    bool* m_pBusy;
+    bool m_bEntered;
+};

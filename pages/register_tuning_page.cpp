@@ -136,6 +136,8 @@ void CRegisterTuningPage::RefreshFromNode() {
 }
 
 void CRegisterTuningPage::OnReadRegisters() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
     sequence.Connection().GetRegisters(sequence.Address());
@@ -146,6 +148,8 @@ void CRegisterTuningPage::OnReadRegisters() {
 }
 
 void CRegisterTuningPage::OnWriteRegisters() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     if (!UpdateData(TRUE)) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
@@ -183,6 +187,8 @@ void CRegisterTuningPage::OnWriteRegisters() {
 }
 
 void CRegisterTuningPage::OnRestoreDefaults() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
     sequence.Connection().RestoreDefaultRegistersValues(sequence.Address());
@@ -192,6 +198,8 @@ void CRegisterTuningPage::OnRestoreDefaults() {
 }
 
 void CRegisterTuningPage::OnSaveRegisters() {
+    CBusyScope busy(*this, m_bBusy);
+    if (!busy.Entered()) return;
     CNodeSequence sequence(*this);
     if (!sequence.Started()) return;
     sequence.Connection().SaveRegisterValues(sequence.Address());

@@ -37,4 +37,5 @@ private:
     void Normalise(int index);
 
     bool m_bChanged[kRegisterImageSize] = {};
+    bool m_bBusy = false; // a command handler of the page is running
 };
