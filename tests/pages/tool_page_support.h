@@ -81,7 +81,8 @@ private:
 inline CString WriteTestFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
     const QString path = QDir(folder.path()).filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return {};
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return {};
     return CString(QFile::encodeName(path).toStdString());
 }
 
