@@ -5,6 +5,7 @@
 #include "pages/node_sequence.h"
 #include "shell/page_controls.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,23 @@ std::string Numbered(const char* format, u8 trigger) {
     return FormatText(format, trigger).str();
 }
 
+} // namespace
+
+// A click or a drag in a description would focus it or select its text: the page takes them.
+bool CDescriptionGuard::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (auto* page = qobject_cast<QWidget*>(parent())) page->setFocus(Qt::MouseFocusReason);
+        return true;
+    default: return QObject::eventFilter(watched, event);
+    }
+}
+
+namespace {
+
 void OpenPleaseWait(const CNodeSequence& sequence, const char* text) {
     if (!sequence.IsOffline()) Shell().OpenPleaseWait(text);
 }
@@ -27,7 +45,9 @@ void OpenPleaseWait(const CNodeSequence& sequence, const char* text) {
 } // namespace
 
 CControllerTriggerPage2::CControllerTriggerPage2(QWidget* parent)
-    : CPropertyPage("Triggers", "controllerTriggerPage2", parent), m_editTriggerDlg(this) {
+    : CPropertyPage("Triggers", "controllerTriggerPage2", parent), m_editTriggerDlg(this),
+      m_descriptionGuard(this) {
+    setFocusPolicy(Qt::ClickFocus);
     auto* layout = new QVBoxLayout(this);
     auto* group = MakeGroup(this, "triggersGroup", "Triggers");
     layout->addWidget(group);
@@ -41,6 +61,7 @@ CControllerTriggerPage2::CControllerTriggerPage2(QWidget* parent)
         // Shown, not edited: a click leaves the text as it is, unselected.
         description->setReadOnly(true);
         description->setFocusPolicy(Qt::NoFocus);
+        description->installEventFilter(&m_descriptionGuard);
         description->setMinimumWidth(description->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 28);
         grid->addWidget(description, n, 1);
         QPushButton* edit = MakeButton(group, Numbered("editTrigger%d", n).c_str(), "Edit");

@@ -4,6 +4,16 @@
 #include "pages/edit_trigger_dlg.h"
 #include "shell/page_base.h"
 
+// Keeps the trigger descriptions from being edited, selected or focused.
+class CDescriptionGuard : public QObject {
+    Q_OBJECT
+public:
+    explicit CDescriptionGuard(QObject* page) : QObject(page) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // The controller's eight triggers: their descriptions, read back, edited through the Edit Trigger
 // dialog, disabled one by one or all at once.
 class CControllerTriggerPage2 : public CPropertyPage {
@@ -26,5 +36,6 @@ public:
 
 private:
     CEditTriggerDlg m_editTriggerDlg;
+    CDescriptionGuard m_descriptionGuard;
     bool m_bBusy = false; // a command handler of the page is running
 };
