@@ -114,8 +114,9 @@ private slots:
         GatewayRecord().m_wNotificationMask = 1u << 7;
         auto& page = m_bench->Show<CTagPresencePage>(PageId::TagPresence);
         page.RefreshFromNode();
-        QCOMPARE(LabelText(&page, "tagPresenceNotifications"),
-                 QStringLiteral("Tag Presence Notifications:\nTag Presence:ENABLED\nNo Tag Presence:DISABLED"));
+        QCOMPARE(
+            LabelText(&page, "tagPresenceNotifications"),
+            QStringLiteral("Tag Presence Notifications:\nTag Presence:ENABLED\nNo Tag Presence:DISABLED"));
 
         // What the tag present notifications of nodes 1 and 16 leave in the gateway's record.
         GatewayRecord().m_wTagPresence = 0x8001;
@@ -126,8 +127,9 @@ private slots:
         GatewayRecord().m_wNotificationMask = 1u << 8;
         m_bench->shell.RefreshPages(&GatewayRecord());
         QVERIFY(!LedOn(&page, "ledTagPresence1") && LedOn(&page, "ledTagPresence5"));
-        QCOMPARE(LabelText(&page, "tagPresenceNotifications"),
-                 QStringLiteral("Tag Presence Notifications:\nTag Presence:DISABLED\nNo Tag Presence:ENABLED"));
+        QCOMPARE(
+            LabelText(&page, "tagPresenceNotifications"),
+            QStringLiteral("Tag Presence Notifications:\nTag Presence:DISABLED\nNo Tag Presence:ENABLED"));
     }
 
     void hubTagPresenceInputsAndOutputs() {
@@ -140,8 +142,9 @@ private slots:
         GatewayRecord().m_wTagPresence = 0x8002; // node 16 is not on a hub's page
         auto& page = m_bench->Show<CHubIOPage>(PageId::HubIO);
         page.RefreshFromNode();
-        QCOMPARE(LabelText(&page, "hubPresenceNotifications"),
-                 QStringLiteral("Tag Presence Notifications:\nTag Presence:ENABLED\nNo Tag Presence:DISABLED"));
+        QCOMPARE(
+            LabelText(&page, "hubPresenceNotifications"),
+            QStringLiteral("Tag Presence Notifications:\nTag Presence:ENABLED\nNo Tag Presence:DISABLED"));
         QCOMPARE(LabelText(&page, "hubInputNotifications"),
                  QStringLiteral("Hub Input Notifications:\nInput Set:ENABLED\nInput Cleared:DISABLED"));
         QCOMPARE(LabelText(&page, "hubOutputNotifications"),

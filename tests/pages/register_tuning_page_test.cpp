@@ -113,7 +113,8 @@ private slots:
         QVERIFY(page.IsChanged(0x11) && page.IsChanged(0x3D));
         QVERIFY(!page.IsChanged(0x12));
         Click(&page, "writeRegisters");
-        QCOMPARE(Writes(*m_bench), (std::vector<std::pair<u8, u8>>{{0x11, Default(0x11)}, {0x3D, Default(0x3D)}}));
+        QCOMPARE(Writes(*m_bench),
+                 (std::vector<std::pair<u8, u8>>{{0x11, Default(0x11)}, {0x3D, Default(0x3D)}}));
 
         Click(&page, "saveRegisters");
         QCOMPARE(m_bench->Frames(kSaveRegisters).size(), std::size_t(1));
