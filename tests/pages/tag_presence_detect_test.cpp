@@ -16,7 +16,6 @@ using namespace page_test;
 namespace {
 
 constexpr u8 kSerialController = 3;
-constexpr u8 kSetConfiguration = 0x36;
 constexpr u8 kTagPresenceDetect = 0x40;
 
 enum class Answer { Ok, Cancel, Escape };
