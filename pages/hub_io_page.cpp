@@ -15,16 +15,17 @@
 namespace {
 
 // A group with a heading row ("Node:" 1 to 4, or A to D) over one row of LEDs, and the group's
-// notification text beside it; the grid for the group's buttons is returned.
-QGridLayout* AddLedGroup(QWidget* page, QVBoxLayout* layout, const char* name, const char* title,
+// notification text under it, as one column of the page; the grid for the group's buttons is
+// returned.
+QGridLayout* AddLedGroup(QWidget* page, QHBoxLayout* columns, const char* name, const char* title,
                          const char* heading, const char* rowLabel, bool letters, const char* ledName,
                          CLedIndicator* (&leds)[4], const char* textName) {
-    auto* row = new QHBoxLayout;
-    layout->addLayout(row);
+    auto* column = new QVBoxLayout;
+    columns->addLayout(column);
     auto* group = MakeGroup(page, name, title);
-    row->addWidget(group);
+    column->addWidget(group);
     auto* grid = new QGridLayout(group);
-    grid->setHorizontalSpacing(14);
+    grid->setHorizontalSpacing(10);
     grid->addWidget(MakeLabel(group, (std::string(name) + "Heading").c_str(), heading), 0, 0);
     grid->addWidget(MakeLabel(group, (std::string(name) + "RowLabel").c_str(), rowLabel), 1, 0);
     for (int i = 0; i < 4; ++i) {
@@ -35,11 +36,8 @@ QGridLayout* AddLedGroup(QWidget* page, QVBoxLayout* layout, const char* name, c
         leds[i] = new CLedIndicator(group, (std::string(ledName) + text).c_str());
         grid->addWidget(leds[i], 1, i + 1, Qt::AlignCenter);
     }
-    QLabel* notifications = MakeLabel(page, textName, "");
-    notifications->setMinimumWidth(
-        notifications->fontMetrics().horizontalAdvance("Hub Ouput Notifications:") + 8);
-    row->addWidget(notifications, 0, Qt::AlignTop);
-    row->addStretch(1);
+    column->addWidget(MakeLabel(page, textName, ""));
+    column->addStretch(1);
     return grid;
 }
 
@@ -47,16 +45,18 @@ QGridLayout* AddLedGroup(QWidget* page, QVBoxLayout* layout, const char* name, c
 
 CHubIOPage::CHubIOPage(QWidget* parent) : CPropertyPage("I/O", "hubIoPage", parent) {
     auto* layout = new QVBoxLayout(this);
-    AddLedGroup(this, layout, "hubTagPresenceGroup", "Tag Presence", "Node:", "Tag Present:", false,
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns);
+    AddLedGroup(this, columns, "hubTagPresenceGroup", "Tag Presence", "Node:", "Tag Present:", false,
                 "ledHubTagPresence", m_pPresence, "hubPresenceNotifications");
 
-    QGridLayout* inputs = AddLedGroup(this, layout, "hubInputsGroup", "Inputs", "", "Hub Inputs:", true,
+    QGridLayout* inputs = AddLedGroup(this, columns, "hubInputsGroup", "Inputs", "", "Hub Inputs:", true,
                                       "ledHubInput", m_pInput, "hubInputNotifications");
     QPushButton* getInputs = MakeButton(inputs->parentWidget(), "getHubInputs", "Get Inputs");
-    inputs->addWidget(getInputs, 2, 0);
+    inputs->addWidget(getInputs, 2, 0, 1, 5);
     connect(getInputs, &QPushButton::clicked, this, &CHubIOPage::OnGetInputs);
 
-    QGridLayout* outputs = AddLedGroup(this, layout, "hubOutputsGroup", "Outputs", "", "Hub Outputs:", true,
+    QGridLayout* outputs = AddLedGroup(this, columns, "hubOutputsGroup", "Outputs", "", "Hub Outputs:", true,
                                        "ledHubOutput", m_pOutput, "hubOutputNotifications");
     QWidget* outputGroup = outputs->parentWidget();
     for (int i = 0; i < kLines; ++i) {
@@ -70,7 +70,8 @@ CHubIOPage::CHubIOPage(QWidget* parent) : CPropertyPage("I/O", "hubIoPage", pare
         connect(clear, &QPushButton::clicked, this, [this, mask] { SetOutput(mask, false); });
     }
     QPushButton* getOutputs = MakeButton(outputGroup, "getHubOutputs", "Get Outputs");
-    outputs->addWidget(getOutputs, 4, 0);
+    outputs->addWidget(getOutputs, 4, 0, 1, 5);
+    columns->addStretch(1);
     connect(getOutputs, &QPushButton::clicked, this, &CHubIOPage::OnGetOutputs);
 
     QLabel* note =

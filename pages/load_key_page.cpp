@@ -36,9 +36,13 @@ QPixmap SolidImage(const QColor& colour) {
 CLoadKeyPage::CLoadKeyPage(QWidget* parent)
     : CPropertyPage("Load Key", "loadKeyPage", parent), m_untouched(SolidImage(QColor(192, 192, 192))),
       m_done(SolidImage(QColor(0, 255, 0))), m_failed(SolidImage(QColor(255, 0, 0))) {
-    auto* layout = new QVBoxLayout(this);
+    // Side by side: the sector LEDs and their numbers get the page's whole height.
+    auto* page = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout;
+    page->addLayout(layout);
+    page->addStretch(1);
     auto* options = MakeGroup(this, "loadKeyOptionsGroup", "Load Key Options");
-    layout->addWidget(options);
+    layout->addWidget(options, 0, Qt::AlignTop);
     auto* grid = new QGridLayout(options);
     grid->addWidget(MakeLabel(options, "tagTypeLabel", "Tag Type:"), 0, 0);
     grid->addWidget(MakeCombo(options, "tagType", {"Mifare 1K", "Mifare 4K"}), 0, 1);
@@ -72,12 +76,12 @@ CLoadKeyPage::CLoadKeyPage(QWidget* parent)
     grid->addWidget(testPercent, 2, 5, 2, 1);
     QPushButton* cancel = MakeButton(options, "cancelLoadKey", "Cancel");
     grid->addWidget(cancel, 4, 3);
-    grid->setColumnStretch(6, 1);
 
     auto* status = MakeGroup(this, "sectorStatusGroup", "Sector Status");
-    layout->addWidget(status);
+    layout->addWidget(status, 0, Qt::AlignTop);
     auto* leds = new QGridLayout(status);
     leds->setHorizontalSpacing(12);
+    leds->setVerticalSpacing(2);
     for (int sector = 0; sector < kMaxSectors; ++sector) {
         const int row = (sector / kLedsPerRow) * 2;
         const int column = sector % kLedsPerRow;
@@ -88,12 +92,12 @@ CLoadKeyPage::CLoadKeyPage(QWidget* parent)
                                       FormatText("%d", sector).GetString());
         leds->addWidget(m_pLed[sector], row, column, Qt::AlignHCenter | Qt::AlignBottom);
         leds->addWidget(m_pNumber[sector], row + 1, column, Qt::AlignHCenter | Qt::AlignTop);
+        if (column == 0 && row > 0) leds->setRowMinimumHeight(row, kLedSide + 10);
         if (sector >= kSectors1K) {
             m_pLed[sector]->setEnabled(false);
             m_pNumber[sector]->setEnabled(false);
         }
     }
-    leds->setColumnStretch(kLedsPerRow, 1);
     layout->addStretch(1);
 
     connect(load, &QPushButton::clicked, this, &CLoadKeyPage::OnLoadNewKey);

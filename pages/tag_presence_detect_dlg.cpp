@@ -34,7 +34,7 @@ CTagPresenceDetectDlg::CTagPresenceDetectDlg(QWidget* parent) : QDialog(parent) 
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 36);
+    setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 46);
 }
 
 namespace {
