@@ -461,6 +461,31 @@ private slots:
         QCOMPARE(m_bench->sim->State().triggers[4], Wire(odd));
     }
 
+    // A button pressed while the page reads the triggers does nothing: each Get Trigger reply still
+    // fills the record it was asked for.
+    void aButtonPressedInsideAWaitDoesNothing() {
+        m_shell.reset();
+        m_bench = std::make_unique<PageBench>();
+        QVERIFY(m_bench->ConnectSim(kSerialController, kControllerType));
+        TriggerRecord third;
+        third.m_nCondition = 4;
+        third.m_wActionParam = 6;
+        m_bench->sim->Update([&](SimControllerState& s) { s.triggers[2] = Wire(third); });
+        bool pressed = false;
+        m_bench->onPump = [&] {
+            if (pressed || m_bench->Frames(kGetTrigger).size() != 3) return;
+            pressed = true;
+            static_cast<CControllerTriggerPage2*>(m_bench->sheet->Page(PageId::ControllerTrigger2))
+                ->DisableTrigger(5);
+        };
+        CControllerTriggerPage2& page = m_bench->Show<CControllerTriggerPage2>(PageId::ControllerTrigger2);
+        m_bench->onPump = nullptr;
+        QVERIFY(pressed);
+        QVERIFY(m_bench->Frames(kSetTrigger).empty());
+        QVERIFY(SameRecord(m_bench->Node().m_aTrigger[3], third));
+        QCOMPARE(TextOf(&page, "triggerDescription3"), QStringLiteral("Continuously, Run Macro 6"));
+    }
+
     void offlineOpensNoPleaseWait() {
         m_shell.reset();
         m_bench = std::make_unique<PageBench>();
