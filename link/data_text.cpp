@@ -2,10 +2,15 @@
 
 #include "link/app_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+void WipeBytes(std::vector<u8>& bytes) {
+    if (!bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
+}
 
 void AppendByte(CString& text, u8 byte, bool hex) {
     if (hex)
@@ -97,6 +102,8 @@ CString FormatRawBytes(const u8* bytes, u32 count) {
 DataTextParse ParseHexBytes(const CString& text, u8* out, u32 capacity) {
     DataTextParse result;
     std::vector<u8> bytes;
+    // Room for every token at once: growing would leave copies behind that WipeBytes never sees.
+    bytes.reserve(std::min<std::size_t>(capacity, std::size_t(text.GetLength()) / 2 + 1));
     ForEachToken(text, [&](const CString& token) {
         u8 byte = 0;
         result.error = ParseToken(token, byte);
@@ -109,9 +116,14 @@ DataTextParse ParseHexBytes(const CString& text, u8* out, u32 capacity) {
         bytes.push_back(byte);
         return true;
     });
-    if (!result.Ok()) return result;
+    if (!result.Ok()) {
+        WipeBytes(bytes);
+        return result;
+    }
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
     result.count = u32(bytes.size());
+    // The text may have been a sector key: no copy of its bytes stays behind in freed memory.
+    WipeBytes(bytes);
     return result;
 }
 

@@ -16,18 +16,10 @@
 #include <QMessageBox>
 #include <QStringList>
 
-const char* const kTagPresenceDetectTexts[3] = {
-    "You have chosen to enable \"Tag Presence Detect\" for this controller. ",
-    "This option is only used for enabling specific triggers, or for enabling specific notifications from "
-    "Quadrel Gateways.  If neither of these features are needed, it is better to leave this option disabled, "
-    "for better overall performance.",
-    "To  continue with the slelected options, click \"OK\", otherwise  click \"Cancel\" ",
-};
-
 namespace {
 
 constexpr const char* kMessageBoxTitle = "Quillmark Configuration Tool";
-constexpr const char* kTagPresenceDetectTitle = "Tag Presence Detect ";
+TagPresenceDetectRunner g_tagPresenceDetectRunner = nullptr;
 
 QString PatternsOf(const QString& patterns) {
     QStringList result;
@@ -195,17 +187,13 @@ QString QtShellServices::TakeBoxCaption() {
 }
 
 int QtShellServices::RunTagPresenceDetectDlg() {
-    QMessageBox box(DialogParent());
-    box.setObjectName(QStringLiteral("tagPresenceDetectDlg"));
-    box.setWindowTitle(QString::fromLatin1(kTagPresenceDetectTitle));
-    box.setText(QStringLiteral("%1\n\n%2\n\n%3")
-                    .arg(QString::fromLatin1(kTagPresenceDetectTexts[0]),
-                         QString::fromLatin1(kTagPresenceDetectTexts[1]),
-                         QString::fromLatin1(kTagPresenceDetectTexts[2])));
-    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+    return g_tagPresenceDetectRunner ? g_tagPresenceDetectRunner(DialogParent()) : IDCANCEL;
+}
+
+TagPresenceDetectRunner SetTagPresenceDetectRunner(TagPresenceDetectRunner runner) {
+    TagPresenceDetectRunner previous = g_tagPresenceDetectRunner;
+    g_tagPresenceDetectRunner = runner;
+    return previous;
 }
 
 bool QtShellServices::RunFileDialog(bool save, const CString& filter, const CString& defaultExtension,

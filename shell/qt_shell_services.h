@@ -14,8 +14,10 @@ QString QtFileFilter(const CString& filter);
 CString PathFromQt(const QString& path);
 QString PathToQt(const CString& path);
 
-// The texts of the "Tag Presence Detect " confirmation, in order.
-extern const char* const kTagPresenceDetectTexts[3];
+// Runs the "Tag Presence Detect " confirmation over parent and gives IDOK or IDCANCEL. The pages
+// library installs the dialog; without one nothing is confirmed. Returns the runner installed before.
+using TagPresenceDetectRunner = int (*)(QWidget* parent);
+TagPresenceDetectRunner SetTagPresenceDetectRunner(TagPresenceDetectRunner runner);
 
 // The shell services of the program on Qt. The log calls go to the I/O log view once it exists;
 // message boxes and file dialogs run modally, and their nested loops keep serving the service timer.

@@ -385,21 +385,9 @@ private slots:
         QCOMPARE(Shell().MessageBox("Are you sure?", MB_YESNO), int(IDNO));
         closer.answer = QMessageBox::Cancel;
         QCOMPARE(Shell().MessageBox("Go on?", MB_OKCANCEL), int(IDCANCEL));
-        QCOMPARE(Shell().RunTagPresenceDetectDlg(), int(IDCANCEL));
-        closer.answer = QMessageBox::Ok;
-        QCOMPARE(Shell().RunTagPresenceDetectDlg(), int(IDOK));
 
-        QCOMPARE(closer.seen.size(), std::size_t(4));
+        QCOMPARE(closer.seen.size(), std::size_t(2));
         QCOMPARE(closer.seen[0].text, QStringLiteral("Are you sure?"));
-        const ModalBoxCloser::Seen& confirmation = closer.seen[3];
-        QCOMPARE(confirmation.title, QStringLiteral("Tag Presence Detect "));
-        QVERIFY(confirmation.text.startsWith(
-            "You have chosen to enable \"Tag Presence Detect\" for this controller. "));
-        QVERIFY(
-            confirmation.text.contains("If neither of these features are needed, it is better to leave this "
-                                       "option disabled, for better overall performance."));
-        QVERIFY(confirmation.text.endsWith(
-            "To  continue with the slelected options, click \"OK\", otherwise  click \"Cancel\" "));
     }
 
     void fileFilters_data() {

@@ -108,6 +108,18 @@ struct SimExtendedCrSettings {
     u16 timeout = 0;
 };
 
+// A Mifare Classic tag in front of the controller for the sector key commands: the key each of
+// its sectors (16 on a 1K tag, 40 on a 4K one) holds now, and the sectors that refuse every key
+// command, as a damaged sector does.
+struct SimMifareTag {
+    std::vector<std::array<u8, 6>> keys; // index = sector; empty: no such tag, the keys are only recorded
+    std::vector<u8> failingSectors;
+    int loads = 0; // Load Mifare Key commands it has answered, refusals included
+
+    // A tag of this many sectors, each holding the transport key (six bytes 0xFF).
+    static SimMifareTag WithSectors(int sectors);
+};
+
 // count tags with distinct IDs of idLength bytes (8 for HF tags, 12 for EPCs), each with 256 bytes
 // of memory that start with its number.
 std::vector<SimTag> SimTagField(int count, std::size_t idLength = 8);
@@ -152,6 +164,7 @@ struct SimControllerState {
 
     // Sector keys by sector: the two keys of the last Load Mifare Key.
     std::map<u8, std::array<u8, 12>> sectorKeys;
+    SimMifareTag mifare;
     std::array<u8, 4> ipAddress{};
     std::array<u8, 4> subnetMask{};
     u16 bluetoothPowerOffTimeout = 0;

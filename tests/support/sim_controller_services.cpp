@@ -97,6 +97,15 @@ std::size_t IdLength(const SimControllerState& s) {
     return s.config[SimConfig::kOptions2] & 0x01 ? 4 : 8;
 }
 
+// Why the Mifare tag refuses a key command on this sector with this key, if it does.
+std::optional<u8> MifareRefusal(const SimMifareTag& tag, u8 sector, const u8* key) {
+    if (sector >= tag.keys.size()) return kErrorCommandParameter;
+    if (std::find(tag.failingSectors.begin(), tag.failingSectors.end(), sector) != tag.failingSectors.end())
+        return kErrorAuthenticationKey;
+    if (!std::equal(key, key + kKeySize, tag.keys[sector].begin())) return kErrorAuthenticationKey;
+    return std::nullopt;
+}
+
 double ThreadCpu(clockid_t clock) {
     timespec used{};
     if (clock_gettime(clock, &used) != 0) return 0;
@@ -104,6 +113,14 @@ double ThreadCpu(clockid_t clock) {
 }
 
 } // namespace
+
+SimMifareTag SimMifareTag::WithSectors(int sectors) {
+    SimMifareTag tag;
+    std::array<u8, 6> transport;
+    transport.fill(0xFF);
+    tag.keys.assign(std::size_t(std::max(sectors, 0)), transport);
+    return tag;
+}
 
 std::optional<std::vector<u8>> SimControllerBrain::ReplyToService(const std::vector<u8>& command) {
     const u8 opcode = command[4];
@@ -167,12 +184,25 @@ std::optional<std::vector<u8>> SimControllerBrain::ReplyToService(const std::vec
         std::array<u8, 12> keys{};
         for (std::size_t i = 0; i < keys.size(); ++i)
             keys[i] = d.At(5 + i);
+        if (!s.mifare.keys.empty()) {
+            // The tag takes the new key only where the current one opens the sector.
+            ++s.mifare.loads;
+            if (const auto refused = MifareRefusal(s.mifare, d.At(0), keys.data()))
+                return ErrorFrame(*refused);
+            std::copy_n(keys.begin() + kKeySize, kKeySize, s.mifare.keys[d.At(0)].begin());
+        }
         s.sectorKeys[d.At(0)] = keys;
         return reply();
     }
 
     case 0xA5: { // Test Mifare Key: sector, timeout, key type, key
         if (d.Count() != 4 + kKeySize) return ErrorFrame(kErrorGeneralSyntax);
+        if (!s.mifare.keys.empty()) {
+            // A read/write test of the sector with the key: it must be the one the sector holds.
+            if (const auto refused = MifareRefusal(s.mifare, d.At(0), d.Slice(4, kKeySize).data()))
+                return ErrorFrame(*refused);
+            return reply();
+        }
         auto stored = s.sectorKeys.find(d.At(0));
         const std::vector<u8> key = d.Slice(4, kKeySize);
         if (stored == s.sectorKeys.end()) return ErrorFrame(kErrorAuthenticationKey);
