@@ -90,19 +90,12 @@ CControllerMacroPage2::CControllerMacroPage2(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
-    const struct {
-        const char* name;
-        const char* text;
-        void (CControllerMacroPage2::*handler)();
-    } commands[] = {{"launchCuesmith", "Launch C-Cue Smith", &CControllerMacroPage2::OnLaunchCuesmith},
-                    {"getAllMacros", "Get All Macros", &CControllerMacroPage2::OnGetAllMacros},
-                    {"deleteAllMacros", "Delete All Macros", &CControllerMacroPage2::OnDeleteAllMacros},
-                    {"haltMacro", "Halt Macro Execution", &CControllerMacroPage2::OnHaltMacro}};
-    for (const auto& command : commands) {
-        QPushButton* button = MakeButton(this, command.name, command.text);
-        buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this, command.handler);
-    }
+    AddButton(buttons, this, "launchCuesmith", "Launch C-Cue Smith", this,
+              &CControllerMacroPage2::OnLaunchCuesmith);
+    AddButton(buttons, this, "getAllMacros", "Get All Macros", this, &CControllerMacroPage2::OnGetAllMacros);
+    AddButton(buttons, this, "deleteAllMacros", "Delete All Macros", this,
+              &CControllerMacroPage2::OnDeleteAllMacros);
+    AddButton(buttons, this, "haltMacro", "Halt Macro Execution", this, &CControllerMacroPage2::OnHaltMacro);
     buttons->addStretch(1);
     layout->addStretch(1);
 

@@ -82,19 +82,12 @@ CRegisterTuningPage::CRegisterTuningPage(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
-    const struct {
-        const char* name;
-        const char* text;
-        void (CRegisterTuningPage::*handler)();
-    } commands[] = {{"readRegisters", "Read Registers", &CRegisterTuningPage::OnReadRegisters},
-                    {"writeRegisters", "Write Registers", &CRegisterTuningPage::OnWriteRegisters},
-                    {"restoreDefaults", "Restore Defaults", &CRegisterTuningPage::OnRestoreDefaults},
-                    {"saveRegisters", "Save Registers", &CRegisterTuningPage::OnSaveRegisters}};
-    for (const auto& command : commands) {
-        QPushButton* button = MakeButton(this, command.name, command.text);
-        buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this, command.handler);
-    }
+    AddButton(buttons, this, "readRegisters", "Read Registers", this, &CRegisterTuningPage::OnReadRegisters);
+    AddButton(buttons, this, "writeRegisters", "Write Registers", this,
+              &CRegisterTuningPage::OnWriteRegisters);
+    AddButton(buttons, this, "restoreDefaults", "Restore Defaults", this,
+              &CRegisterTuningPage::OnRestoreDefaults);
+    AddButton(buttons, this, "saveRegisters", "Save Registers", this, &CRegisterTuningPage::OnSaveRegisters);
     buttons->addStretch(1);
     layout->addStretch(1);
 
