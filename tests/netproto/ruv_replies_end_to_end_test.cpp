@@ -368,6 +368,9 @@ TEST_F(RuvRepliesEndToEndTest, AFrameOfAnUnknownTypeIsRefusedAndTheNextOneTaken)
     Start(SimLine::Tcp, 17);
     Forget();
     const u8 lastOpcode = node(2).m_nLastOpcode;
+    // The receiver looks for a frame again from the byte after the refused one; stamp bytes above 4
+    // are no length byte, so the rest of the refused frame ends where the next one begins.
+    sim->Update([](SimGatewayState& s) { s.time = {0x07, 0xEA, 12, 24, 10, 11, 12}; });
     ASSERT_TRUE(sim->SendFrame(0x55, 0x3B, 2, {0x01}));
     ASSERT_TRUE(sim->SendNotification(2, 5));
     ASSERT_TRUE(RunUntil([&] { return !shell.RowsOfKind(LOG_NOTIFICATION).empty(); }));
