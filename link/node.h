@@ -5,6 +5,8 @@
 #include "platform/ctime.h"
 #include "platform/types.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 class CDevice;
@@ -45,6 +47,21 @@ CString NodeStatusText(u8 status);
 
 enum NodeLink : u8 { LINK_COM = 1, LINK_TCP_INDUSTRIAL = 2, LINK_TCP_GATEWAY = 3, LINK_SUBNET = 4 };
 
+// The read or write result text of each tag list entry. Most records never list a tag, so the
+// texts are made with the first one written; until then every entry reads as empty.
+class MultitagResults {
+public:
+    MultitagResults() = default;
+    MultitagResults(const MultitagResults& other) { *this = other; }
+    MultitagResults& operator=(const MultitagResults& other);
+
+    CString& operator[](std::size_t entry);
+    const CString& operator[](std::size_t entry) const;
+
+private:
+    std::unique_ptr<CString[]> m_texts;
+};
+
 // Tag list of the multi-tag pages and the statistics of the last inventory.
 struct MultitagList {
     u8 m_nCount = 0;
@@ -62,8 +79,8 @@ struct MultitagList {
     u16 m_wElapsedMs = 0;
     u8 m_bFullReported = 0; // the list has said once in this command that it is full
     u8 m_aTagId[kMultitagEntries][kTagIdMaxLength] = {};
-    CString m_aReadResult[kMultitagEntries];
-    CString m_aWriteResult[kMultitagEntries];
+    MultitagResults m_aReadResult;
+    MultitagResults m_aWriteResult;
 };
 
 struct ExtendedCrSettings {

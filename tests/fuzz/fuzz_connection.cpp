@@ -38,7 +38,7 @@ struct Harness {
 
     // One service tick: the next piece of the input to one engine, then one packet off each queue.
     void Tick() {
-        pty.ReadAvailable(); // what the program sent; a full pty would block its writes
+        pty.ReadAvailable(0, 0); // what the program sent; a full pty would block its writes
         if (pos < size) {
             clock.AdvanceMs(10);
             const std::size_t piece = data[pos++] % 64;

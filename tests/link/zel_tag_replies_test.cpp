@@ -346,10 +346,10 @@ TEST_F(ZelTagRepliesTest, ResultTextsGoToTheEntryInProgressOnlyWhenItExists) {
 
             Reply(test.opcode, test.data);
 
-            auto& results = test.writeResult ? List().m_aWriteResult : List().m_aReadResult;
+            const auto& results = test.writeResult ? List().m_aWriteResult : List().m_aReadResult;
             int filled = 0;
-            for (const auto& text : results)
-                filled += !text.IsEmpty();
+            for (int entry = 0; entry < kMultitagEntries; ++entry)
+                filled += !results[entry].IsEmpty();
             if (index.stored) {
                 EXPECT_EQ(results[index.index].str(), test.text);
                 EXPECT_EQ(filled, 1);

@@ -33,10 +33,10 @@ void PtyPair::Write(const std::vector<u8>& bytes) const {
     }
 }
 
-std::vector<u8> PtyPair::ReadAvailable(int waitMs) const {
+std::vector<u8> PtyPair::ReadAvailable(int waitMs, int lingerMs) const {
     std::vector<u8> result;
     pollfd fd{m_master, POLLIN, 0};
-    while (poll(&fd, 1, result.empty() ? waitMs : 20) > 0 && (fd.revents & POLLIN)) {
+    while (poll(&fd, 1, result.empty() ? waitMs : lingerMs) > 0 && (fd.revents & POLLIN)) {
         u8 buffer[4096];
         ssize_t n = read(m_master, buffer, sizeof buffer);
         if (n <= 0) break;

@@ -16,8 +16,9 @@ public:
     const CString& SlavePath() const { return m_slavePath; }
     int Master() const { return m_master; }
     void Write(const std::vector<u8>& bytes) const;
-    // What has arrived on the master within the time (real milliseconds).
-    std::vector<u8> ReadAvailable(int waitMs = 0) const;
+    // What has arrived on the master within the time (real milliseconds); once bytes come, reading
+    // goes on while more follow within lingerMs, so a frame written in pieces comes whole.
+    std::vector<u8> ReadAvailable(int waitMs = 0, int lingerMs = 20) const;
 
 private:
     int m_master = -1;
