@@ -63,7 +63,7 @@ void CountTagWrite(CNode& node, const CTime& now) {
     ++node.m_nWriteCount;
 }
 
-CString* ResultOfCurrentEntry(CNode& node, MultitagResults& results) {
+CString* ResultOfCurrentEntry(CNode& node, LazyArray<CString, kMultitagEntries>& results) {
     const int count = std::min<int>(node.m_multitag.m_nCount, kMultitagEntries);
     return node.m_nTagIndex < count ? &results[node.m_nTagIndex] : nullptr;
 }

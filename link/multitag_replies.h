@@ -61,7 +61,7 @@ void CountTagWrite(CNode& node, const CTime& now);
 
 // The result text of the list entry that the multi-tag page works on (CNode::m_nTagIndex); null
 // when that index names no entry of the list.
-CString* ResultOfCurrentEntry(CNode& node, MultitagResults& results);
+CString* ResultOfCurrentEntry(CNode& node, LazyArray<CString, kMultitagEntries>& results);
 
 // Appends an entry holding the first idLength bytes of the reply (at most the 12 of a slot, the
 // rest of the slot zeroed), with both result texts empty: every reply adds one, also for an ID

@@ -386,24 +386,3 @@ CString NodeStatusText(u8 status) {
     }
     return FormatText("Unknown state %d", status);
 }
-
-MultitagResults& MultitagResults::operator=(const MultitagResults& other) {
-    if (this == &other) return *this;
-    if (!other.m_texts) {
-        m_texts.reset();
-        return *this;
-    }
-    if (!m_texts) m_texts = std::make_unique<CString[]>(kMultitagEntries);
-    std::copy(other.m_texts.get(), other.m_texts.get() + kMultitagEntries, m_texts.get());
-    return *this;
-}
-
-CString& MultitagResults::operator[](std::size_t entry) {
-    if (!m_texts) m_texts = std::make_unique<CString[]>(kMultitagEntries);
-    return m_texts[entry];
-}
-
-const CString& MultitagResults::operator[](std::size_t entry) const {
-    static const CString kNoText;
-    return m_texts ? m_texts[entry] : kNoText;
-}

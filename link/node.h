@@ -1,12 +1,11 @@
 #pragma once
 
 #include "link/controller_records.h"
+#include "link/lazy_array.h"
 #include "platform/cstring.h"
 #include "platform/ctime.h"
 #include "platform/types.h"
 
-#include <cstddef>
-#include <memory>
 #include <vector>
 
 class CDevice;
@@ -47,21 +46,6 @@ CString NodeStatusText(u8 status);
 
 enum NodeLink : u8 { LINK_COM = 1, LINK_TCP_INDUSTRIAL = 2, LINK_TCP_GATEWAY = 3, LINK_SUBNET = 4 };
 
-// The read or write result text of each tag list entry. Most records never list a tag, so the
-// texts are made with the first one written; until then every entry reads as empty.
-class MultitagResults {
-public:
-    MultitagResults() = default;
-    MultitagResults(const MultitagResults& other) { *this = other; }
-    MultitagResults& operator=(const MultitagResults& other);
-
-    CString& operator[](std::size_t entry);
-    const CString& operator[](std::size_t entry) const;
-
-private:
-    std::unique_ptr<CString[]> m_texts;
-};
-
 // Tag list of the multi-tag pages and the statistics of the last inventory.
 struct MultitagList {
     u8 m_nCount = 0;
@@ -78,9 +62,10 @@ struct MultitagList {
     u8 m_nLateCollisions = 0;
     u16 m_wElapsedMs = 0;
     u8 m_bFullReported = 0; // the list has said once in this command that it is full
-    u8 m_aTagId[kMultitagEntries][kTagIdMaxLength] = {};
-    MultitagResults m_aReadResult;
-    MultitagResults m_aWriteResult;
+    // Most records never list a tag: the list's storage is made with its first entry.
+    LazyArray<u8[kTagIdMaxLength], kMultitagEntries> m_aTagId;
+    LazyArray<CString, kMultitagEntries> m_aReadResult;
+    LazyArray<CString, kMultitagEntries> m_aWriteResult;
 };
 
 struct ExtendedCrSettings {
@@ -227,7 +212,7 @@ public:
     CString m_strLastWriteData;
     ControllerConfigBlock m_config;
     u8 m_aMacroLength[kMacroSlots + 1] = {};
-    u8 m_aMacroBody[kMacroSlots + 1][kMacroBodySize] = {};
+    LazyArray<u8[kMacroBodySize], kMacroSlots + 1> m_aMacroBody; // made with the first macro stored
     CString m_strInterfaceName;
     TriggerRecord m_aTrigger[kTriggerSlots + 1];
     CString m_aMacroName[kMacroSlots + 1];

@@ -197,7 +197,7 @@ private slots:
         }
         // The sheet is made holding its blank page only.
         QCOMPARE(sheet.GetPageCount(), 1);
-        QCOMPARE(sheet.GetPage(0), static_cast<CPropertyPage*>(&sheet.m_blankPage1));
+        QCOMPARE(sheet.GetPage(0), sheet.Page(PageId::Blank1));
     }
 
     // The query takes the node's kind and model code and the application's level and switches.
