@@ -89,7 +89,8 @@ void BM_Soak(benchmark::State& state) {
         return;
     }
 
-    // The longest gap between two turns of the loop, and the log kept from growing without end.
+    // The longest gap between two turns of the loop, and the shell's recording kept from growing
+    // without end.
     std::int64_t longestGapMs = 0;
     auto lastTurn = SteadyClock::now();
     auto tick = shell.pump;
@@ -98,7 +99,7 @@ void BM_Soak(benchmark::State& state) {
         longestGapMs = std::max<std::int64_t>(
             longestGapMs, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTurn).count());
         lastTurn = now;
-        if (shell.rows.size() > 10000) shell.rows.clear();
+        if (shell.rows.size() > 1000) shell.Clear(); // the recording of the shell, not the program's
         tick();
     };
 

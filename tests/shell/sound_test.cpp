@@ -18,6 +18,10 @@
 
 namespace {
 
+// Decoding runs on the audio library's threads; a loaded machine can take seconds. The limit only
+// bounds a failing run.
+constexpr int kLoadLimitMs = 30000;
+
 u16 U16At(const QByteArray& bytes, int offset) {
     return qFromLittleEndian<u16>(bytes.constData() + offset);
 }
@@ -131,7 +135,7 @@ private slots:
 
         for (const QString& path : {garbage, directory.filePath("missing.wav")}) {
             CWavePlayer player(path);
-            QTRY_COMPARE(player.SoundEffect()->status(), QSoundEffect::Error);
+            QTRY_COMPARE_WITH_TIMEOUT(player.SoundEffect()->status(), QSoundEffect::Error, kLoadLimitMs);
             QVERIFY(!player.Play(0));
             QVERIFY2(!player.Play(0), "the failure stays reported on the next request");
             QVERIFY(!player.IsPlaying());
@@ -166,8 +170,9 @@ private slots:
             directory = sounds.WaveDirectory();
             QVERIFY(directory.startsWith(m_tempRoot.path()));
             for (int id : AllWaveIds())
-                QTRY_VERIFY2(IsLoaded(sounds.WavePlayer(id)), qPrintable(QString::number(id)));
-            QTRY_VERIFY2(!QDir(directory).exists(), "the files go once every sound has loaded");
+                QTRY_VERIFY2_WITH_TIMEOUT(IsLoaded(sounds.WavePlayer(id)), qPrintable(QString::number(id)), kLoadLimitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(!QDir(directory).exists(), "the files go once every sound has loaded",
+                                      kLoadLimitMs);
         }
         // Only the program's own folders count: the audio client library may leave its own there.
         QVERIFY(
