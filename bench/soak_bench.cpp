@@ -129,6 +129,13 @@ void BM_Soak(benchmark::State& state) {
                 else
                     ++lost;
             }
+            // The simulators record every frame for tests; here that record is not the program's.
+            if (round % 100 == 0) {
+                for (auto& gateway : gateways)
+                    gateway->ForgetTraffic();
+                for (auto& controller : controllers)
+                    controller->ForgetTraffic();
+            }
             if (firstMinuteMiB == 0 && elapsed() >= std::min(60.0, seconds / 2))
                 firstMinuteMiB = ResidentMiB();
         }

@@ -60,6 +60,12 @@ std::vector<std::vector<u8>> SimLineScript::Writes() const {
     return m_writes;
 }
 
+void SimLineScript::ForgetTraffic() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_received.clear();
+    m_writes.clear();
+}
+
 void SimLineScript::Respond(const std::vector<u8>& command, const Reply& reply, const Write& write) {
     bool echo = false;
     bool silent = false;

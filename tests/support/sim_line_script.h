@@ -39,6 +39,8 @@ public:
     std::size_t DiscardedBytes() const;
     // Every write the simulator made on the line, in order: shows how replies were cut or joined.
     std::vector<std::vector<u8>> Writes() const;
+    // Forgets the frames received and the writes made so far, so that a long run keeps no record.
+    void ForgetTraffic();
     // Bytes read off the line and fully handled (answered, or found to need no answer), and bytes
     // written to it. With the program's own counts they tell when nothing is in flight.
     std::uint64_t BytesTaken() const { return m_bytesTaken; }
