@@ -2,6 +2,7 @@
 
 #include "link/device.h"
 #include "netproto/ruv_protocol.h"
+#include "tests/support/settle.h"
 #include "tests/support/sim_gateway.h"
 #include "tests/support/test_loop.h"
 
@@ -17,6 +18,8 @@ class SimGatewaySessionTest : public ::testing::Test {
 protected:
     void Connect(u8 kind = 17, int slots = 1, bool virtualTime = false) {
         loop = std::make_unique<TestLoop>(shell, virtualTime, slots);
+        // On the virtual clock a reply the simulator's thread is slow to write must not look late.
+        if (virtualTime) loop->SettleWith([this] { return NothingInFlight(connection(), sim); });
         device().SetKind(kind);
         device().m_strPort = "127.0.0.1";
         ASSERT_EQ(connection().ConnectTcp("127.0.0.1", sim.Port()), 2);
