@@ -9,7 +9,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -155,14 +154,9 @@ CEditTriggerDlg::CEditTriggerDlg(QWidget* parent) : QDialog(parent) {
     connect(List(kInputs), &QComboBox::activated, this, [this] { OnSelchangeInputs(); });
     connect(List(kOutputs), &QComboBox::activated, this, [this] { OnSelchangeOutputs(); });
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(this, [this] { OnOK(); });
     buttons->setObjectName(QStringLiteral("editTriggerButtons"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 int CEditTriggerDlg::DoModal() {

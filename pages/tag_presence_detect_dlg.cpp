@@ -5,7 +5,6 @@
 #include "shell/qt_shell_services.h"
 
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 const char* const kTagPresenceDetectTexts[3] = {
@@ -27,13 +26,7 @@ CTagPresenceDetectDlg::CTagPresenceDetectDlg(QWidget* parent) : QDialog(parent) 
         text->setWordWrap(true);
         layout->addWidget(text);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(MakeOkCancelButtons(this));
     setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 46);
 }
 

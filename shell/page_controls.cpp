@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -59,6 +61,20 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
     auto* button = Named(new QPushButton(QString::fromLatin1(text), parent), name);
     button->setAutoDefault(false);
     return button;
+}
+
+QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog, std::function<void()> onOk) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    if (onOk)
+        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, std::move(onOk));
+    else
+        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
 }
 
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* text) {

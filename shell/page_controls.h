@@ -18,6 +18,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
+class QDialogButtonBox;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,6 +38,9 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* text);
 QComboBox* MakeCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items);
 // A framed group with its caption.
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* title);
+// A dialog's "OK" (the default button) and "Cancel", named "ok" and "cancel". "OK" runs onOk, or
+// accepts the dialog when there is none; "Cancel" rejects it.
+QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog, std::function<void()> onOk = nullptr);
 
 // A push button at the end of a row of buttons, its click running receiver's handler.
 template <class Receiver, class Handler>
