@@ -6,6 +6,7 @@
 #include "link/node.h"
 #include "netproto/ruv_protocol.h"
 #include "tests/support/frames.h"
+#include "tests/support/settle.h"
 #include "tests/support/sim_gateway.h"
 #include "tests/support/test_loop.h"
 
@@ -37,6 +38,8 @@ protected:
             }
         });
         loop = std::make_unique<TestLoop>(shell, virtualTime, 1);
+        // On the virtual clock a reply the simulator's thread is slow to write must not look late.
+        if (virtualTime) loop->SettleWith([this] { return NothingInFlight(connection(), sim); });
         device().SetKind(kind);
         device().m_strPort = "127.0.0.1";
         ASSERT_EQ(connection().ConnectTcp("127.0.0.1", sim.Port()), 2);
