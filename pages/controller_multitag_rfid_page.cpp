@@ -38,6 +38,7 @@ bool AskPermanent(const char* question) {
 CControllerMultitagRFIDPage::CControllerMultitagRFIDPage(QWidget* parent)
     : CPropertyPage("Multi-Tag", "controllerMultitagRfidPage", parent) {
     BuildControls();
+    m_dataText.Attach(*this);
     DeclareFields();
 }
 
@@ -82,7 +83,7 @@ void CControllerMultitagRFIDPage::BuildControls() {
         grid->addWidget(MakeLabel(parameters, "timeoutLabel", "Timeout"), 0, 4);
         auto* timeout = MakeNumberEdit(parameters, "timeout");
         grid->addWidget(timeout, 0, 5);
-        OnFocusOut(length, [this] { ShowData(); });
+        OnFocusOut(length, [this] { m_dataText.Show(); });
         connect(timeout, &QLineEdit::textEdited, this,
                 [this](const QString& text) { TakeSharedTimeout(text, m_nTimeout); });
     }
@@ -103,15 +104,12 @@ void CControllerMultitagRFIDPage::BuildControls() {
         auto* grid = new QGridLayout(writeData);
         auto* hex = MakeRadio(writeData, "hexNotation", "Hex (w/spaces)");
         auto* ascii = MakeRadio(writeData, "asciiNotation", "ASCII");
-        m_pDataEdit = MakeTextEdit(writeData, "dataText");
-        m_pDataEdit->setMinimumHeight(40);
-        m_pDataEdit->setMaximumHeight(64);
-        grid->addWidget(m_pDataEdit, 0, 0, 1, 2);
+        auto* data = MakeTextEdit(writeData, "dataText");
+        data->setMinimumHeight(40);
+        data->setMaximumHeight(64);
+        grid->addWidget(data, 0, 0, 1, 2);
         grid->addWidget(hex, 1, 0);
         grid->addWidget(ascii, 1, 1);
-        connect(hex, &QRadioButton::clicked, this, [this] { OnNotation(kNotationHex); });
-        connect(ascii, &QRadioButton::clicked, this, [this] { OnNotation(kNotationAscii); });
-        OnFocusOut(m_pDataEdit, [this] { OnDataKillFocus(); });
     }
 
     auto* continuous = MakeGroup(this, "continuousReadGroup", "Continuous Read");
@@ -322,25 +320,6 @@ void CControllerMultitagRFIDPage::RefreshFromNode() {
     if (CNode* node = CurrentNode()) tag_list::Refresh(*m_pList, *node, kIdLength);
 }
 
-void CControllerMultitagRFIDPage::ShowData() {
-    m_strData = m_data.Show(m_nNotation);
-    m_pDataEdit->setPlainText(Latin1(m_strData));
-}
-
-void CControllerMultitagRFIDPage::OnNotation(int notation) {
-    m_nNotation = notation;
-    ShowData();
-}
-
-void CControllerMultitagRFIDPage::OnDataKillFocus() {
-    m_strData = FromLatin1(m_pDataEdit->toPlainText());
-    if (!m_data.Parse(m_strData, m_nNotation, kFrameBufferSize)) return;
-    // Here the length always follows the text, an empty one included.
-    m_nLength = m_data.m_nCount;
-    findChild<QLineEdit*>("length")->setText(QString::number(m_nLength));
-    ShowData();
-}
-
 void CControllerMultitagRFIDPage::OnTagsChoice(int tags) {
     m_nTags = tags;
     m_bReadWithId = tags == 1 ? TRUE : FALSE;
@@ -428,15 +407,11 @@ void CControllerMultitagRFIDPage::OnWrite() {
     if (All()) EmptyTable();
     CNode* node = CurrentNode();
     if (!node || !node->CheckTagRange(m_nStart, m_nLength, TAG_RANGE_WRITE)) return;
-    if (m_data.ReportRefused()) return;
-    if (m_nLength > m_data.Size()) {
-        Shell().MessageBox(DataPrompt::IntegerRange(1, m_data.Size()));
-        return;
-    }
-    const CString text = WriteText(m_data.Bytes(), m_nLength);
+    const std::optional<std::vector<u8>> taken = m_data.TakeForWrite(m_nLength);
+    if (!taken) return;
+    const std::vector<u8>& bytes = *taken;
+    const CString text = WriteText(bytes.data(), m_nLength);
     node->m_strLastWriteData = text;
-    m_data.m_nCount = u16(m_nLength);
-    const std::vector<u8> bytes = m_data.Take(m_nLength);
     const u16 start = u16(m_nStart), length = u16(m_nLength), timeout = u16(m_nTimeout);
     bool sent = true;
     if (All()) {

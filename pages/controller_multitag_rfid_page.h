@@ -1,12 +1,12 @@
 #pragma once
 
 #include "pages/tag_data.h"
+#include "pages/tag_data_text.h"
 #include "shell/page_base.h"
 
 #include <functional>
 
 class QGroupBox;
-class QPlainTextEdit;
 class QTreeWidget;
 
 // Work on several HF tags at once: an inventory lists the tags in the field; each operation goes
@@ -52,6 +52,9 @@ public:
     u8 m_nFill = 0;
 
     CTagDataBuffer m_data{u32(kFrameBufferSize)};
+    // The length always follows the text, an empty one included.
+    CTagDataText m_dataText{m_data, m_strData, m_nNotation, m_nLength,
+                            CTagDataText::LengthFollows::EveryText};
 
 private:
     using TagRun = tag_list::TagRun;
@@ -86,13 +89,9 @@ private:
     void OnBlockLock();
     void OnCounter(bool increment);
     void OnTagsChoice(int tags);
-    void OnNotation(int notation);
-    void OnDataKillFocus();
-    void ShowData();
     void UpdateCounterEnabling();
 
     QTreeWidget* m_pList = nullptr;
-    QPlainTextEdit* m_pDataEdit = nullptr;
     QGroupBox* m_pFeatures = nullptr;
     QGroupBox* m_pBlocks = nullptr;
     QGroupBox* m_pCounter = nullptr;

@@ -1,5 +1,4 @@
 #include "pages/controller_rfid_page.h"
-#include "shell/latin1.h"
 
 #include "link/device.h"
 #include "link/shell_services.h"
@@ -31,6 +30,7 @@ enum EasOperation { EAS_SET, EAS_CLEAR, EAS_LOCK, EAS_ALARM };
 CControllerRFIDPage::CControllerRFIDPage(QWidget* parent)
     : CPropertyPage("Read/Write", "controllerRfidPage", parent) {
     BuildControls();
+    m_dataText.Attach(*this);
     DeclareFields();
 }
 
@@ -40,16 +40,13 @@ void CControllerRFIDPage::BuildControls() {
         auto* grid = new QGridLayout(writeData);
         auto* hex = MakeRadio(writeData, "hexNotation", "Hex (with Spaces):");
         auto* ascii = MakeRadio(writeData, "asciiNotation", "ASCII:");
-        m_pDataEdit = MakeTextEdit(writeData, "dataText");
-        m_pDataEdit->setMinimumHeight(48);
-        m_pDataEdit->setMaximumHeight(72);
+        auto* data = MakeTextEdit(writeData, "dataText");
+        data->setMinimumHeight(48);
+        data->setMaximumHeight(72);
         grid->addWidget(hex, 0, 0);
         grid->addWidget(ascii, 1, 0);
-        grid->addWidget(m_pDataEdit, 0, 1, 3, 1);
+        grid->addWidget(data, 0, 1, 3, 1);
         grid->setColumnStretch(1, 1);
-        connect(hex, &QRadioButton::clicked, this, [this] { OnNotation(kNotationHex); });
-        connect(ascii, &QRadioButton::clicked, this, [this] { OnNotation(kNotationAscii); });
-        OnFocusOut(m_pDataEdit, [this] { OnDataKillFocus(); });
     }
 
     auto* readWrite = MakeGroup(this, "readWriteGroup", "Read/Write");
@@ -223,30 +220,9 @@ void CControllerRFIDPage::RefreshFromNode() {
     if (IsWindowCreated()) UpdateData(FALSE);
 }
 
-void CControllerRFIDPage::ShowData() {
-    m_strData = m_data.Show(m_nNotation);
-    m_pDataEdit->setPlainText(Latin1(m_strData));
-}
-
-void CControllerRFIDPage::OnNotation(int notation) {
-    m_nNotation = notation;
-    ShowData();
-}
-
-void CControllerRFIDPage::OnDataKillFocus() {
-    // Only the data text and the length change here: what the user typed elsewhere stays unread.
-    m_strData = FromLatin1(m_pDataEdit->toPlainText());
-    if (!m_data.Parse(m_strData, m_nNotation, kFrameBufferSize)) return;
-    if (m_data.m_nCount > 0) {
-        m_nLength = m_data.m_nCount;
-        findChild<QLineEdit*>("length")->setText(QString::number(m_nLength));
-    }
-    ShowData();
-}
-
 void CControllerRFIDPage::OnLengthKillFocus() {
     if (!UpdateData(TRUE)) return;
-    ShowData();
+    m_dataText.Show();
 }
 
 void CControllerRFIDPage::StoreWriteText(CNode& node, const CString& text) {
@@ -282,15 +258,11 @@ void CControllerRFIDPage::OnWriteTagData() {
     }
     CNode* node = CurrentNode();
     if (!node || !node->CheckTagRange(m_nStart, m_nLength, TAG_RANGE_WRITE)) return;
-    if (m_data.ReportRefused()) return;
-    if (m_nLength > m_data.Size()) {
-        Shell().MessageBox(DataPrompt::IntegerRange(1, m_data.Size()));
-        return;
-    }
-    StoreWriteText(*node, WriteText(m_data.Bytes(), m_nLength));
-    m_data.m_nCount = u16(m_nLength);
     // The bytes of the press are the ones sent again by Repeat.
-    const std::vector<u8> bytes = m_data.Take(m_nLength);
+    const std::optional<std::vector<u8>> taken = m_data.TakeForWrite(m_nLength);
+    if (!taken) return;
+    const std::vector<u8>& bytes = *taken;
+    StoreWriteText(*node, WriteText(bytes.data(), m_nLength));
     const u32 length = m_nLength;
     if (!RepeatCommand(m_bRepeat, [this, &bytes, length](CDeviceConnection& c, u8 a) {
             return c.TagWrite(a, m_nStart, length, m_nTimeout, bytes.data());

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "pages/tag_data.h"
+#include "pages/tag_data_text.h"
 #include "shell/page_base.h"
 
 class QGroupBox;
-class QPlainTextEdit;
 
 // Work on the one tag in front of the controller: its ID, its data, continuous reading, block
 // locks, the EAS bit and counters in its memory.
@@ -37,6 +37,9 @@ public:
     u32 m_nCounterAddress = 0;
 
     CTagDataBuffer m_data{u32(kFrameBufferSize)};
+    // A text without bytes leaves the length as it was.
+    CTagDataText m_dataText{m_data, m_strData, m_nNotation, m_nLength,
+                            CTagDataText::LengthFollows::TextWithBytes};
 
 private:
     void BuildControls();
@@ -53,14 +56,10 @@ private:
     void OnGetBlockStatus();
     void OnEas(int operation);
     void OnCounter(bool increment);
-    void OnNotation(int notation);
-    void OnDataKillFocus();
     void OnLengthKillFocus();
-    void ShowData();
     // The last-write text, kept by the node except at address 30.
     void StoreWriteText(CNode& node, const CString& text);
 
-    QPlainTextEdit* m_pDataEdit = nullptr;
     QGroupBox* m_pEasGroup = nullptr;
     QGroupBox* m_pLockGroup = nullptr;
     QGroupBox* m_pCounterGroup = nullptr;

@@ -29,8 +29,8 @@ void CTagDataBuffer::Clear() {
     m_bRefused = false;
 }
 
-bool CTagDataBuffer::Parse(const CString& text, int notation, u32 maxBytes) {
-    const u32 capacity = std::min(maxBytes, Size());
+bool CTagDataBuffer::Parse(const CString& text, int notation) {
+    const u32 capacity = Size();
     const DataTextParse parse = notation == kNotationAscii ? ParseAsciiBytes(text, m_aBytes.data(), capacity)
                                                            : ParseHexBytes(text, m_aBytes.data(), capacity);
     m_bRefused = !parse.Ok();
@@ -54,6 +54,16 @@ bool CTagDataBuffer::ReportRefused() const {
 
 std::vector<u8> CTagDataBuffer::Take(u32 length) const {
     return std::vector<u8>(m_aBytes.begin(), m_aBytes.begin() + std::min(length, Size()));
+}
+
+std::optional<std::vector<u8>> CTagDataBuffer::TakeForWrite(u32 length) {
+    if (ReportRefused()) return std::nullopt;
+    if (length > Size()) {
+        Shell().MessageBox(DataPrompt::IntegerRange(1, Size()));
+        return std::nullopt;
+    }
+    m_nCount = u16(length);
+    return Take(length);
 }
 
 CString WriteText(const u8* bytes, u32 length) {

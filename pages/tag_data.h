@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CDeviceConnection;
@@ -27,9 +28,9 @@ public:
 
     // Window creation: the first 1024 bytes and the count to 0.
     void Clear();
-    // Parses text in the notation (at most maxBytes bytes). A refused text shows its prompt, keeps
-    // the bytes and marks the buffer refused until a text is taken; false then.
-    bool Parse(const CString& text, int notation, u32 maxBytes);
+    // Parses text in the notation, at most Size() bytes. A refused text shows its prompt, keeps the
+    // bytes and marks the buffer refused until a text is taken; false then.
+    bool Parse(const CString& text, int notation);
     // The counted bytes in the notation: the text a page shows again.
     CString Show(int notation) const;
     // Shows the prompt of the last refused text again; false when the text was taken.
@@ -39,6 +40,9 @@ public:
     const u8* Bytes() const { return m_aBytes.data(); }
     // Copies of the first length bytes, for a command that a Repeat loop sends again.
     std::vector<u8> Take(u32 length) const;
+    // The bytes a write of length sends, which become the counted ones. Nothing, after the prompt,
+    // while the last text is refused or when length is beyond the buffer.
+    std::optional<std::vector<u8>> TakeForWrite(u32 length);
 
     u16 m_nCount = 0;
 

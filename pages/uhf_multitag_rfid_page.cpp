@@ -1,5 +1,4 @@
 #include "pages/uhf_multitag_rfid_page.h"
-#include "shell/latin1.h"
 
 #include "link/device.h"
 #include "link/shell_services.h"
@@ -32,6 +31,7 @@ constexpr u8 kNoAnticollisionMode = 255;
 CUHFMultitagRFIDPage::CUHFMultitagRFIDPage(QWidget* parent)
     : CPropertyPage("UHF Multi-Tag", "uhfMultitagRfidPage", parent) {
     BuildControls();
+    m_dataText.Attach(*this);
     DeclareFields();
 }
 
@@ -72,9 +72,9 @@ void CUHFMultitagRFIDPage::BuildControls() {
         auto* write = MakeButton(tagData, "write", "Write");
         auto* readTid = MakeButton(tagData, "readTid", "Read TID");
         auto* fill = MakeButton(tagData, "fill", "Fill");
-        m_pDataEdit = MakeTextEdit(tagData, "dataText");
-        m_pDataEdit->setMinimumHeight(40);
-        m_pDataEdit->setMaximumHeight(64);
+        auto* data = MakeTextEdit(tagData, "dataText");
+        data->setMinimumHeight(40);
+        data->setMaximumHeight(64);
         auto* hex = MakeRadio(tagData, "hexNotation", "Hex (w/spaces):");
         auto* ascii = MakeRadio(tagData, "asciiNotation", "ASCII:");
         auto* selected = MakeRadio(tagData, "useSelectedTags", "Use Selected Tag(s)");
@@ -91,7 +91,7 @@ void CUHFMultitagRFIDPage::BuildControls() {
         grid->addWidget(readTid, 2, 0);
         grid->addWidget(hex, 0, 1);
         grid->addWidget(ascii, 1, 1);
-        grid->addWidget(m_pDataEdit, 0, 2, 3, 2);
+        grid->addWidget(data, 0, 2, 3, 2);
         grid->addWidget(fill, 3, 0);
         grid->addWidget(MakeNumberEdit(tagData, "fillByte", 4), 3, 1);
         grid->addWidget(selected, 3, 2);
@@ -101,11 +101,8 @@ void CUHFMultitagRFIDPage::BuildControls() {
         connect(write, &QPushButton::clicked, this, &CUHFMultitagRFIDPage::OnWrite);
         connect(readTid, &QPushButton::clicked, this, &CUHFMultitagRFIDPage::OnReadTid);
         connect(fill, &QPushButton::clicked, this, &CUHFMultitagRFIDPage::OnFill);
-        connect(hex, &QRadioButton::clicked, this, [this] { OnNotation(kNotationHex); });
-        connect(ascii, &QRadioButton::clicked, this, [this] { OnNotation(kNotationAscii); });
         connect(selected, &QRadioButton::clicked, this, [this] { m_nTagSource = 0; });
         connect(nearest, &QRadioButton::clicked, this, &CUHFMultitagRFIDPage::OnNearestChosen);
-        OnFocusOut(m_pDataEdit, [this] { OnDataKillFocus(); });
     }
 
     auto* continuous = MakeGroup(this, "continuousReadGroup", "Continuous Read Mode");
@@ -134,7 +131,7 @@ void CUHFMultitagRFIDPage::BuildControls() {
         auto* timeout = MakeNumberEdit(parameters, "timeout");
         grid->addWidget(timeout, 2, 1);
         OnFocusOut(length, [this] {
-            if (UpdateData(TRUE)) ShowData();
+            if (UpdateData(TRUE)) m_dataText.Show();
         });
         connect(timeout, &QLineEdit::textEdited, this,
                 [this](const QString& text) { TakeSharedTimeout(text, m_nTimeout); });
@@ -183,24 +180,6 @@ void CUHFMultitagRFIDPage::RefreshFromNode() {
 
 void CUHFMultitagRFIDPage::RefreshWhenDone(const QPointer<CUHFMultitagRFIDPage>& self) {
     if (self) RefreshFromNode();
-}
-
-void CUHFMultitagRFIDPage::ShowData() {
-    m_strData = m_data.Show(m_nNotation);
-    m_pDataEdit->setPlainText(Latin1(m_strData));
-}
-
-void CUHFMultitagRFIDPage::OnNotation(int notation) {
-    m_nNotation = notation;
-    ShowData();
-}
-
-void CUHFMultitagRFIDPage::OnDataKillFocus() {
-    m_strData = FromLatin1(m_pDataEdit->toPlainText());
-    if (!m_data.Parse(m_strData, m_nNotation, m_data.Size())) return;
-    m_nLength = m_data.m_nCount;
-    findChild<QLineEdit*>("length")->setText(QString::number(m_nLength));
-    ShowData();
 }
 
 void CUHFMultitagRFIDPage::OnNearestChosen() {
@@ -274,15 +253,11 @@ void CUHFMultitagRFIDPage::OnWrite() {
     }
     CNode* node = CurrentNode();
     if (!node || !node->CheckTagRange(m_nStart, m_nLength, TAG_RANGE_WRITE)) return;
-    if (m_data.ReportRefused()) return;
-    if (m_nLength > m_data.Size()) {
-        Shell().MessageBox(DataPrompt::IntegerRange(1, m_data.Size()));
-        return;
-    }
-    const CString text = WriteText(m_data.Bytes(), m_nLength);
+    const std::optional<std::vector<u8>> taken = m_data.TakeForWrite(m_nLength);
+    if (!taken) return;
+    const std::vector<u8>& bytes = *taken;
+    const CString text = WriteText(bytes.data(), m_nLength);
     node->m_strLastWriteData = text;
-    m_data.m_nCount = u16(m_nLength);
-    const std::vector<u8> bytes = m_data.Take(m_nLength);
     const QPointer<CUHFMultitagRFIDPage> self(this);
     const u16 start = u16(m_nStart), length = u16(m_nLength), timeout = u16(m_nTimeout);
     bool sent = true;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "pages/tag_data.h"
+#include "pages/tag_data_text.h"
 #include "shell/page_base.h"
 
-class QPlainTextEdit;
 class QTreeWidget;
 
 // Work on the UHF tags in front of a UHF controller: an EPC inventory lists the tags; data reads,
@@ -36,6 +36,9 @@ public:
     u32 m_nPower = 0;
 
     CTagDataBuffer m_data{2136};
+    // The length always follows the text, an empty one included.
+    CTagDataText m_dataText{m_data, m_strData, m_nNotation, m_nLength,
+                            CTagDataText::LengthFollows::EveryText};
 
 private:
     void BuildControls();
@@ -54,10 +57,6 @@ private:
     void OnContinuousStop();
     void OnSetPower();
     void OnNearestChosen();
-    void OnNotation(int notation);
-    void OnDataKillFocus();
-    void ShowData();
 
     QTreeWidget* m_pList = nullptr;
-    QPlainTextEdit* m_pDataEdit = nullptr;
 };
