@@ -8,6 +8,7 @@
 #include "shell/com_port_probe.h"
 #include "shell/ip_address_ctrl.h"
 #include "shell/settings.h"
+#include "shell/title_width.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,10 +111,6 @@ void SetWidthForTexts(QLabel& label, std::initializer_list<const char*> texts) {
     label.clear();
     label.setMinimumWidth(width);
 }
-
-// The window manager draws the title in about the dialog's font, made bold, beside an icon and
-// three buttons: this many lines high of room for them and their spacing.
-constexpr int kTitleBarButtonRoomInLines = 8;
 
 } // namespace
 
@@ -240,13 +237,8 @@ void CConnectDlg::OnInitDialog() {
 
 void CConnectDlg::FitWidth() {
     ensurePolished();
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    const QFontMetrics title(titleFont);
-    const int titleWidth =
-        title.horizontalAdvance(windowTitle()) + kTitleBarButtonRoomInLines * title.height();
     layout()->activate();
-    const int width = std::max(layout()->totalSizeHint().width(), titleWidth);
+    const int width = std::max(layout()->totalSizeHint().width(), TitleBarWidth(*this));
     setMinimumWidth(width);
     if (this->width() < width) resize(width, height());
 }

@@ -8,6 +8,7 @@
 #include "shell/quillmark_app.h"
 #include "shell/settings.h"
 #include "shell/sound_set.h"
+#include "shell/title_width.h"
 
 #include <QApplication>
 #include <QFile>
@@ -153,11 +154,13 @@ int QtShellServices::MessageBox(const CString& text, MessageBoxType type) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Cancel);
+        FitMessageBoxToTitle(box);
         return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
     case MB_YESNO:
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
+        FitMessageBoxToTitle(box);
         return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
     case MB_OK:
     default:
@@ -168,6 +171,7 @@ int QtShellServices::MessageBox(const CString& text, MessageBoxType type) {
         else
             box.setIcon(QMessageBox::Warning);
         box.setStandardButtons(QMessageBox::Ok);
+        FitMessageBoxToTitle(box);
         box.exec();
         return IDOK;
     }

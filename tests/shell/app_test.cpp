@@ -9,6 +9,7 @@
 #include "shell/quillmark_app.h"
 #include "shell/settings.h"
 #include "shell/themes.h"
+#include "shell/title_width.h"
 #include "tests/shell/modal_box_closer.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_controller.h"
@@ -376,8 +377,11 @@ private slots:
         QVERIFY(closer.seen.empty());
     }
 
+    // Each kind of box answers as chosen, and one with a short text is wide enough for its title.
     void shellBoxesAnswer() {
         ModalBoxCloser closer;
+        std::vector<bool> wholeTitle;
+        closer.onShow = [&](QMessageBox& box) { wholeTitle.push_back(box.width() >= TitleBarWidth(box)); };
         CQuillmarkApp app;
         QVERIFY(StartQuietly(app));
 
@@ -385,9 +389,13 @@ private slots:
         QCOMPARE(Shell().MessageBox("Are you sure?", MB_YESNO), int(IDNO));
         closer.answer = QMessageBox::Cancel;
         QCOMPARE(Shell().MessageBox("Go on?", MB_OKCANCEL), int(IDCANCEL));
+        closer.answer = QMessageBox::Ok;
+        QCOMPARE(Shell().MessageBox("Done", MB_ICONINFORMATION), int(IDOK));
 
-        QCOMPARE(closer.seen.size(), std::size_t(2));
+        QCOMPARE(closer.seen.size(), std::size_t(3));
         QCOMPARE(closer.seen[0].text, QStringLiteral("Are you sure?"));
+        QCOMPARE(closer.seen[2].title, QStringLiteral("Quillmark Configuration Tool"));
+        QCOMPARE(wholeTitle, (std::vector<bool>{true, true, true}));
     }
 
     void fileFilters_data() {
