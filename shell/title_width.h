@@ -8,5 +8,5 @@ class QWidget;
 int TitleBarWidth(const QWidget& window);
 
 // Widens a message box to its whole title; a short text would otherwise cut the title off. Call it
-// once the box's icon, text and buttons are set (each of them lays the box out anew).
+// after the box's icon is set: setting the icon lays the box out anew.
 void FitMessageBoxToTitle(QMessageBox& box);

@@ -6,25 +6,20 @@
 #include "link/node.h"
 #include "netproto/ruv_protocol.h"
 #include "tests/support/frames.h"
-#include "tests/support/settle.h"
-#include "tests/support/sim_gateway.h"
-#include "tests/support/test_loop.h"
+#include "tests/support/sim_gateway_session.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <memory>
 #include <string>
 
 namespace {
 
-using namespace std::chrono_literals;
 using Bytes = std::vector<u8>;
 
 constexpr u8 kRereadOpcodes[] = {0x30, 0x33, 0x38, 0x39, 0x35};
 
-class NestedDispatchTest : public ::testing::Test {
+class NestedDispatchTest : public SimGatewaySessionTest {
 protected:
     // Connects a gateway of the kind to the simulator, whose subnet holds the given nodes.
     void Start(u8 kind, std::initializer_list<u8> present, bool virtualTime = false) {
@@ -37,41 +32,8 @@ protected:
                 s.nodes[address].name = "Station " + std::to_string(address);
             }
         });
-        loop = std::make_unique<TestLoop>(shell, virtualTime, 1);
-        // On the virtual clock a reply the simulator's thread is slow to write must not look late.
-        if (virtualTime) loop->SettleWith([this] { return NothingInFlight(connection(), sim); });
-        device().SetKind(kind);
-        device().m_strPort = "127.0.0.1";
-        ASSERT_EQ(connection().ConnectTcp("127.0.0.1", sim.Port()), 2);
-        ASSERT_TRUE(sim.WaitForClient(5000ms));
-        ASSERT_TRUE(loop->RunUntil([&] { return connection().m_bConnected == 1; }, 30.0));
-        loop->RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
-        shell.Clear();
-        sim.ClearReceivedFrames();
+        Connect(kind, 1, virtualTime);
     }
-
-    // Dispatches the frame in the middle of whatever is running, as a tick inside a wait would.
-    void DispatchNow(const Bytes& frame) {
-        for (u8 byte : frame)
-            connection().m_ruv.ReceiveChar(byte);
-        connection().m_ruv.ProcessNextPacket();
-    }
-
-    // Opcodes the simulator received for one node, in order.
-    std::vector<u8> OpcodesTo(u8 node) const {
-        std::vector<u8> opcodes;
-        for (const auto& frame : sim.ReceivedFrames())
-            if (frame.size() > 5 && frame[1] == node) opcodes.push_back(frame[5]);
-        return opcodes;
-    }
-
-    CDevice& device() { return loop->Slot(0); }
-    CDeviceConnection& connection() { return device().m_connection; }
-    CNode& node(u8 address) { return device().m_aNodes[address]; }
-
-    SimGateway sim;
-    RecordingShell shell;
-    std::unique_ptr<TestLoop> loop;
 };
 
 // Kinds whose re-reads wait from the first node on, and kinds whose first node goes without waiting
@@ -84,9 +46,9 @@ TEST_F(NestedDispatchTest, AGatewayListingSixteenNodesReadsEveryOne) {
         loop->RunUntilSettled([&] { return sim.ReceivedFrames().size(); });
         for (u8 address = 1; address <= 16; ++address) {
             SCOPED_TRACE(int(address));
-            EXPECT_EQ(node(address).m_nKind, kNodeKindBehindGateway);
-            EXPECT_EQ(node(address).m_nStatus, 4);
-            EXPECT_EQ(node(address).m_strName, CString(("Station " + std::to_string(address)).c_str()));
+            EXPECT_EQ(record(address).m_nKind, kNodeKindBehindGateway);
+            EXPECT_EQ(record(address).m_nStatus, 4);
+            EXPECT_EQ(record(address).m_strName, CString(("Station " + std::to_string(address)).c_str()));
             const std::vector<u8> opcodes = OpcodesTo(address);
             for (u8 opcode : kRereadOpcodes)
                 EXPECT_NE(std::find(opcodes.begin(), opcodes.end(), opcode), opcodes.end()) << int(opcode);
@@ -115,11 +77,11 @@ TEST_F(NestedDispatchTest, TheListHandlerKeepsItsOwnStatuses) {
 
     ASSERT_TRUE(nested);
     for (u8 address : {1, 3})
-        EXPECT_EQ(node(address).m_nKind, kNodeKindBehindGateway) << int(address);
+        EXPECT_EQ(record(address).m_nKind, kNodeKindBehindGateway) << int(address);
     for (u8 address = 1; address <= 16; ++address) {
         if (address == 1 || address == 3) continue;
-        EXPECT_EQ(node(address).m_nStatus, 0) << int(address);
-        EXPECT_NE(node(address).m_nKind, kNodeKindBehindGateway) << int(address);
+        EXPECT_EQ(record(address).m_nStatus, 0) << int(address);
+        EXPECT_NE(record(address).m_nKind, kNodeKindBehindGateway) << int(address);
         EXPECT_TRUE(OpcodesTo(address).empty()) << int(address);
     }
     EXPECT_EQ(OpcodesTo(3).size(), std::size(kRereadOpcodes));
@@ -148,9 +110,9 @@ TEST_F(NestedDispatchTest, TheMacroListHandlerAsksOnlyForItsOwnMacros) {
     for (const auto& frame : sim.ReceivedFrames())
         if (frame.size() > 8 && frame[1] == 1 && frame[5] == 0x3D) askedOfNode1.push_back(frame[8]);
     EXPECT_EQ(askedOfNode1, (std::vector<u8>{1, 3}));
-    EXPECT_EQ(node(1).m_aMacroLength[1], 5);
-    EXPECT_EQ(node(1).m_aMacroLength[3], 7);
-    EXPECT_EQ(node(2).m_aMacroLength[7], 9);
+    EXPECT_EQ(record(1).m_aMacroLength[1], 5);
+    EXPECT_EQ(record(1).m_aMacroLength[3], 7);
+    EXPECT_EQ(record(2).m_aMacroLength[7], 9);
     std::vector<CString> macroListNodes;
     for (const LoggedRow& row : shell.RowsOfKind(LOG_RESPONSE))
         if (row.detail.Find("Get Macro List") == 0) macroListNodes.push_back(row.node);
@@ -165,7 +127,7 @@ TEST_F(NestedDispatchTest, AnIdentificationAsksForTheUhfConfigurationOnce) {
         [](SimGatewayState& s) { s.nodes[1].controller.state.config[SimConfig::kControllerType] = 11; });
     Bytes info = {11, 3, 0, 0, 1, 0,    0xBE, 0xEF, 0x12, 0x34, 0, 0, 0,
                   0,  0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 0,    0, 0};
-    node(1).m_bIdentifying = 1;
+    record(1).m_bIdentifying = 1;
     int nested = 0;
     auto tick = shell.pump;
     shell.pump = [&] {
@@ -181,8 +143,8 @@ TEST_F(NestedDispatchTest, AnIdentificationAsksForTheUhfConfigurationOnce) {
 
     ASSERT_EQ(nested, 1);
     EXPECT_EQ(OpcodesTo(1), std::vector<u8>{0xC1});
-    EXPECT_EQ(node(1).m_bIdentifying, 0);
-    EXPECT_EQ(node(1).m_config.m_nControllerType, 11);
+    EXPECT_EQ(record(1).m_bIdentifying, 0);
+    EXPECT_EQ(record(1).m_config.m_nControllerType, 11);
     EXPECT_EQ(shell.Details(LOG_RESPONSE).size(), 3u); // both information replies and the configuration
     EXPECT_TRUE(shell.RowsOfKind(LOG_TIMEOUT).empty());
 }
@@ -199,7 +161,7 @@ TEST_F(NestedDispatchTest, RepeatedComebacksDuringAReReadReadTheNodeOnce) {
         sim.SetDelayMs(0);
         Start(17, {1, c.node});
         sim.SetDelayMs(200); // time for several repeats within each wait
-        node(c.node).m_nStatus = NODE_INACTIVE;
+        record(c.node).m_nStatus = NODE_INACTIVE;
         constexpr int kRepeats = 20;
         int repeated = 0;
         int deepest = 0;
@@ -227,7 +189,7 @@ TEST_F(NestedDispatchTest, RepeatedComebacksDuringAReReadReadTheNodeOnce) {
         const std::vector<CString> details = shell.Details(LOG_DETAIL);
         EXPECT_EQ(std::count(details.begin(), details.end(), busy), kRepeats);
         EXPECT_EQ(shell.Details(LOG_NOTIFICATION).size(), std::size_t(2 * kRepeats + 1));
-        EXPECT_EQ(node(c.node).m_nStatus, NODE_HEALTHY);
+        EXPECT_EQ(record(c.node).m_nStatus, NODE_HEALTHY);
         EXPECT_FALSE(connection().m_ruv.IsRereading(c.node));
         EXPECT_TRUE(shell.RowsOfKind(LOG_TIMEOUT).empty());
         loop.reset();
